@@ -1,0 +1,46 @@
+# Shared by the scripts: paths, the Debian packages the project needs, and installing them.
+# shellcheck shell=bash
+
+LUMISNAP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Everything needed to build, run and test.
+LUMISNAP_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev qt6-qpa-plugins qcoro-qt6-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-composite0-dev
+  libxcb-xfixes0-dev libxcb-xinerama0-dev
+  libpng-dev libdeflate-dev zlib1g-dev
+  xvfb openbox tint2 xdotool x11-utils xauth imagemagick fonts-dejavu-core
+)
+# Only the benchmarks' peers.
+LUMISNAP_BENCH_PACKAGES=(libopencv-dev libbenchmark-dev scrot hyperfine)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs whichever of the given packages are missing; `apt-get update` only when needed.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq
+  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures (once) and builds the project into $1 with the remaining CMake arguments.
+build_into() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$LUMISNAP_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  else
+    cmake "$dir" "$@" >/dev/null
+  fi
+  cmake --build "$dir" --parallel "$(nproc)"
+}

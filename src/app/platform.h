@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/error.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace lumisnap {
+
+// Two screen spaces meet here. The logic works in the *global space*: points, origin at the
+// bottom-left corner of the primary screen, y up. The window list, display bounds and
+// synthetic input use *root coordinates*: X11 root-window pixels, origin top-left, y down.
+// Implementations convert between them; nothing above this interface talks to X directly.
+
+struct ScreenInfo {
+    QString name;                          // the output's name, e.g. "DP-1"
+    QRectF frame;                          // global space, points
+    QRectF visibleFrame;                   // global space, points, without panels and docks
+    QRect rootGeometry;                    // root coordinates, pixels
+    double backingScale = 1.0;             // pixels per point
+    std::optional<quint32> displayNumber;  // stable id of the screen (RandR CRTC or output)
+};
+
+// One top-level window as the window manager lists it.
+struct PlatformWindow {
+    quint32 number = 0;       // the client window's X id
+    int layer = 0;            // 0 for normal and dialog windows, another value for docks, desktops, menus...
+    qint32 ownerPid = 0;      // _NET_WM_PID, 0 when unknown
+    QString ownerName;        // WM_CLASS class, empty when unknown
+    QString title;            // _NET_WM_NAME (or WM_NAME), empty when unknown
+    QRect bounds;             // frame (decorations included), root coordinates
+    double alpha = 1.0;       // _NET_WM_WINDOW_OPACITY as 0..1
+    bool isOnScreen = true;   // mapped and not minimised
+};
+
+struct AlertRequest {
+    QString message;
+    QString informativeText;
+    QStringList buttons; // the first is the default button
+};
+
+// What the program needs from the desktop it runs on. The real implementation talks to X11;
+// tests use a scripted double. All calls are made on the main thread.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- Screens and pointer -----------------------------------------------------------------
+    // The screens in the system's order.
+    virtual QList<ScreenInfo> screens() const = 0;
+    // The screen holding the primary output; none without screens.
+    virtual std::optional<ScreenInfo> mainScreen() const = 0;
+    // The pointer location in the global space.
+    virtual QPointF pointerLocation() const = 0;
+
+    // --- Screen capture ----------------------------------------------------------------------
+    // Whether the display server lets this process read the screen. Never prompts.
+    virtual bool preflightScreenCaptureAccess() = 0;
+    // Asks for screen access (may prompt where the desktop has a prompt) and returns the grant.
+    virtual bool requestScreenCaptureAccess() = 0;
+    // The pixels of `rootRect` (root coordinates, pixels), without the cursor, at full
+    // resolution. Fails with a system error when the server refuses the request.
+    virtual Expected<QImage> grabRootRect(const QRect &rootRect) = 0;
+    // One window by its number, frame and decorations included, as the user sees it. Covered
+    // and off-screen parts are included where the server keeps window contents (compositing).
+    // Fails with CaptureError::windowUnavailable when the window no longer exists.
+    virtual Expected<QImage> grabWindow(quint32 windowNumber) = 0;
+    // Whether a compositing manager runs (window contents are kept off-screen).
+    virtual bool isCompositing() const = 0;
+
+    // --- Windows -----------------------------------------------------------------------------
+    // Top-level windows, front to back.
+    virtual QList<PlatformWindow> windows() const = 0;
+    // This process's id, to recognise the program's own windows.
+    virtual qint32 processId() const = 0;
+    // Raises and focuses another program's window.
+    virtual bool activateWindow(quint32 windowNumber) = 0;
+
+    // --- Synthetic input ---------------------------------------------------------------------
+    // Whether this process may post input events (the XTEST extension is present).
+    virtual bool preflightEventPostingAccess() = 0;
+    virtual bool requestEventPostingAccess() = 0;
+    // Posts wheel clicks at a point in root coordinates: positive `clicks` scroll the content
+    // down (towards the end of a document), negative ones up.
+    virtual Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) = 0;
+    virtual QPoint pointerRootPosition() const = 0;
+    virtual void warpPointer(const QPoint &rootPoint) = 0;
+
+    // --- Desktop -----------------------------------------------------------------------------
+    // Opens a URL with the desktop's handler; false when nothing opened it.
+    virtual bool openUrl(const QUrl &url) = 0;
+    // Starts a new instance of this program with `arguments`; the caller quits afterwards.
+    virtual bool relaunch(const QStringList &arguments) = 0;
+    // Shows a modal alert and returns the index of the button chosen.
+    virtual int showAlert(const AlertRequest &alert) = 0;
+};
+
+} // namespace lumisnap

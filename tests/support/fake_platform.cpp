@@ -1,0 +1,102 @@
+#include "fake_platform.h"
+
+#include "app/capture_error.h"
+
+#include <QPainter>
+
+namespace lumisnap::testing {
+
+ScreenInfo FakePlatform::makeScreen(QPointF origin, QSizeF size, double scale, quint32 number,
+                                    double primaryHeight)
+{
+    ScreenInfo screen;
+    screen.name = QStringLiteral("FAKE-%1").arg(number);
+    screen.frame = QRectF(origin, size);
+    screen.visibleFrame = screen.frame;
+    // Root space: x as in global space, y flipped about the primary screen's top edge.
+    const double topInRoot = primaryHeight - (origin.y() + size.height());
+    screen.rootGeometry = QRect(qRound(origin.x() * scale), qRound(topInRoot * scale),
+                                qRound(size.width() * scale), qRound(size.height() * scale));
+    screen.backingScale = scale;
+    screen.displayNumber = number;
+    return screen;
+}
+
+std::optional<ScreenInfo> FakePlatform::mainScreen() const
+{
+    if (mainScreenIndex < 0 || mainScreenIndex >= screenList.size())
+        return std::nullopt;
+    return screenList.at(mainScreenIndex);
+}
+
+bool FakePlatform::preflightScreenCaptureAccess()
+{
+    ++preflightCalls;
+    return screenAccess;
+}
+
+bool FakePlatform::requestScreenCaptureAccess()
+{
+    ++requestCalls;
+    screenAccess = screenAccessAfterRequest;
+    return screenAccess;
+}
+
+Expected<QImage> FakePlatform::grabRootRect(const QRect &rootRect)
+{
+    grabbedRects.append(rootRect);
+    if (grabFailure)
+        return *grabFailure;
+    QImage out(rootRect.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.drawImage(QPoint(0, 0), rootImage, rootRect);
+    return out;
+}
+
+Expected<QImage> FakePlatform::grabWindow(quint32 windowNumber)
+{
+    grabbedWindows.append(windowNumber);
+    const auto it = windowImages.constFind(windowNumber);
+    if (it == windowImages.constEnd())
+        return CaptureError::windowUnavailable;
+    return *it;
+}
+
+bool FakePlatform::activateWindow(quint32 windowNumber)
+{
+    activatedWindows.append(windowNumber);
+    return true;
+}
+
+Expected<void> FakePlatform::postWheelClicks(const QPoint &rootPoint, int clicks)
+{
+    wheels.append({rootPoint, clicks});
+    return {};
+}
+
+void FakePlatform::warpPointer(const QPoint &rootPoint)
+{
+    warps.append(rootPoint);
+    rootPointer = rootPoint;
+}
+
+bool FakePlatform::openUrl(const QUrl &url)
+{
+    openedUrls.append(url);
+    return openUrlAnswers.isEmpty() ? true : openUrlAnswers.takeFirst();
+}
+
+bool FakePlatform::relaunch(const QStringList &arguments)
+{
+    relaunches.append(arguments);
+    return true;
+}
+
+int FakePlatform::showAlert(const AlertRequest &alert)
+{
+    alerts.append(alert);
+    return alertAnswer;
+}
+
+} // namespace lumisnap::testing

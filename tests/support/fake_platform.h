@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/platform.h"
+
+#include <QHash>
+#include <QList>
+
+namespace lumisnap::testing {
+
+// A scripted desktop. Tests set the public fields to describe screens, pointer, windows, pixels
+// and permission answers, and read the recorded fields to see what the code under test asked
+// of the desktop.
+class FakePlatform : public Platform {
+public:
+    // --- Script ---
+    QList<ScreenInfo> screenList;
+    int mainScreenIndex = 0; // -1: no main screen
+    QPointF pointer;
+    QPoint rootPointer;
+    bool screenAccess = true;
+    bool screenAccessAfterRequest = true; // what requestScreenCaptureAccess grants
+    bool eventAccess = true;
+    bool compositing = false;
+    // The whole root window's pixels: grabRootRect cuts from it (transparent outside).
+    QImage rootImage;
+    // When set, every grabRootRect fails with it.
+    std::optional<Error> grabFailure;
+    QHash<quint32, QImage> windowImages; // grabWindow answers; a missing number is unavailable
+    QList<PlatformWindow> windowList;    // front to back
+    qint32 pid = 4242;
+    QList<bool> openUrlAnswers;          // consumed in order; true when empty
+    int alertAnswer = 0;                 // index of the button the "user" picks
+
+    // --- Record ---
+    int preflightCalls = 0;
+    int requestCalls = 0;
+    QList<QRect> grabbedRects;
+    QList<quint32> grabbedWindows;
+    QList<AlertRequest> alerts;
+    QList<QUrl> openedUrls;
+    QList<quint32> activatedWindows;
+    struct Wheel {
+        QPoint at;
+        int clicks;
+    };
+    QList<Wheel> wheels;
+    QList<QPoint> warps;
+    QList<QStringList> relaunches;
+
+    // Convenience: a screen of `size` points at `origin` (global space) with the given scale,
+    // its root geometry derived from a primary screen of height `primaryHeight` points.
+    static ScreenInfo makeScreen(QPointF origin, QSizeF size, double scale, quint32 number,
+                                 double primaryHeight);
+
+    QList<ScreenInfo> screens() const override { return screenList; }
+    std::optional<ScreenInfo> mainScreen() const override;
+    QPointF pointerLocation() const override { return pointer; }
+    bool preflightScreenCaptureAccess() override;
+    bool requestScreenCaptureAccess() override;
+    Expected<QImage> grabRootRect(const QRect &rootRect) override;
+    Expected<QImage> grabWindow(quint32 windowNumber) override;
+    bool isCompositing() const override { return compositing; }
+    QList<PlatformWindow> windows() const override { return windowList; }
+    qint32 processId() const override { return pid; }
+    bool activateWindow(quint32 windowNumber) override;
+    bool preflightEventPostingAccess() override { return eventAccess; }
+    bool requestEventPostingAccess() override { return eventAccess; }
+    Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
+    QPoint pointerRootPosition() const override { return rootPointer; }
+    void warpPointer(const QPoint &rootPoint) override;
+    bool openUrl(const QUrl &url) override;
+    bool relaunch(const QStringList &arguments) override;
+    int showAlert(const AlertRequest &alert) override;
+};
+
+} // namespace lumisnap::testing
