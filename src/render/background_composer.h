@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/capture_types.h"
+#include "app/error.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <optional>
+
+namespace lumisnap {
+
+// The measured frame of one source image, in pixels of the source (origin top-left, y down).
+struct BackgroundLayout {
+    double sourcePixelWidth = 0;
+    double sourcePixelHeight = 0;
+    QRectF contentRect; // the visible pixels' bounding box, or the whole bitmap
+    double borderWidth = 0;
+    double cornerRadius = 0;
+
+    double canvasWidth() const { return contentRect.width() + 2 * borderWidth; }
+    double canvasHeight() const { return contentRect.height() + 2 * borderWidth; }
+    // Fractions of the canvas: where the whole, untrimmed source lies.
+    QRectF sourceFrame() const;
+    // Fractions of the canvas: where the visible content lies.
+    QRectF contentFrame() const;
+    // The content's corner radius over the canvas width.
+    double cornerRadiusFraction() const;
+
+    friend bool operator==(const BackgroundLayout &, const BackgroundLayout &) = default;
+};
+
+// Measures the frame of `image`. Fails with CaptureError::emptyCapture without pixels.
+Expected<BackgroundLayout> backgroundLayout(const QImage &image);
+
+// `image` cut to the layout's content, with rounded corners, centred on a canvas filled with
+// `style`, the canvas's own corners transparent. Without a layout, one is measured on `image`.
+Expected<QImage> composeBackground(const QImage &image, const std::optional<BackgroundLayout> &layout,
+                                   CaptureBackgroundStyle style);
+
+} // namespace lumisnap
