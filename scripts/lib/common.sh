@@ -10,7 +10,8 @@ LUMISNAP_PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinerama0-dev
   libpng-dev libdeflate-dev zlib1g-dev
-  xvfb openbox tint2 xdotool x11-utils xauth imagemagick fonts-dejavu-core
+  xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 xdotool x11-utils
+  x11-xserver-utils xauth imagemagick fonts-dejavu-core
 )
 # Only the benchmarks' peers.
 LUMISNAP_BENCH_PACKAGES=(libopencv-dev libbenchmark-dev scrot hyperfine)
