@@ -30,6 +30,18 @@ struct BackgroundLayout {
     friend bool operator==(const BackgroundLayout &, const BackgroundLayout &) = default;
 };
 
+// The frame's size formulas, in pixels.
+// Background border on each side of content of the given size.
+double backgroundBorderWidth(double contentWidth, double contentHeight);
+// Corner radius of the content's rounded clip.
+double contentCornerRadius(double contentWidth, double contentHeight);
+// Corner radius of the canvas itself.
+double canvasCornerRadius(double canvasWidth, double canvasHeight);
+
+// The bounding box of the pixels whose alpha byte is above 1, or the whole image when it has no
+// alpha channel or no such pixel.
+QRect visiblePixelBounds(const QImage &image);
+
 // Measures the frame of `image`. Fails with CaptureError::emptyCapture without pixels.
 Expected<BackgroundLayout> backgroundLayout(const QImage &image);
 

@@ -1,0 +1,236 @@
+#include "render/gaussian_blur.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace lumisnap {
+
+namespace {
+
+// The Gaussian exp(-t^2 / 2) for t >= 0 approximated as a sum of two damped oscillations
+// exp(-decay t) (c cos(freq t) + s sin(freq t)) (Deriche, 1993). Each oscillation is one complex
+// pole pair, so the filter runs as first-order complex recursions that stay accurate in float
+// even for poles close to 1.
+struct Oscillation {
+    double c, s, decay, freq;
+};
+constexpr Oscillation kOscillations[2] = {{1.680, 3.735, 1.783, 0.6318}, {-0.6803, -0.2598, 1.723, 1.997}};
+
+struct Coefficients {
+    // Per pole pair: the input weight alpha and the pole z, both complex.
+    float ar[2], ai[2], zr[2], zi[2];
+    // Steady states for a constant input of 1: forward alpha / (1 - z), backward alpha z / (1 - z).
+    float fr[2], fi[2], br[2], bi[2];
+};
+
+Coefficients coefficientsFor(double sigma)
+{
+    using C = std::complex<double>;
+    C alpha[2], z[2];
+    double total = 0;
+    for (int p = 0; p < 2; ++p) {
+        const Oscillation &o = kOscillations[p];
+        alpha[p] = C(o.c, -o.s) / 2.0;
+        z[p] = std::polar(std::exp(-o.decay / sigma), o.freq / sigma);
+        // Sum over all taps of the forward (n >= 0) and backward (n < 0) impulse responses.
+        total += 2 * (alpha[p] * (1.0 + z[p]) / (1.0 - z[p])).real();
+    }
+    Coefficients k{};
+    for (int p = 0; p < 2; ++p) {
+        const C a = alpha[p] / total;
+        const C forward = a / (1.0 - z[p]);
+        const C backward = a * z[p] / (1.0 - z[p]);
+        k.ar[p] = float(a.real());
+        k.ai[p] = float(a.imag());
+        k.zr[p] = float(z[p].real());
+        k.zi[p] = float(z[p].imag());
+        k.fr[p] = float(forward.real());
+        k.fi[p] = float(forward.imag());
+        k.br[p] = float(backward.real());
+        k.bi[p] = float(backward.imag());
+    }
+    return k;
+}
+
+// Where an ARGB32 pixel keeps its alpha byte in memory.
+constexpr int kAlphaByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+
+inline uint8_t toByte(float v)
+{
+    return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
+
+// Filters L independent byte lanes along n samples in place: sample i of lane l is
+// data[i * step + l]. The input is extended by repeating the first and last sample. `forward`
+// holds n * L floats of scratch. With `premultiplied`, lanes come in groups of four bytes of one
+// ARGB32 pixel and colours are kept at or below alpha.
+template <int L>
+void filterLanes(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k, float *forward,
+                 bool premultiplied)
+{
+    float sr[2][L], si[2][L], x[L];
+    for (int l = 0; l < L; ++l)
+        x[l] = data[l];
+    for (int p = 0; p < 2; ++p) {
+        for (int l = 0; l < L; ++l) {
+            sr[p][l] = k.fr[p] * x[l];
+            si[p][l] = k.fi[p] * x[l];
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint8_t *row = data + i * step;
+        float *out = forward + std::ptrdiff_t(i) * L;
+        for (int l = 0; l < L; ++l)
+            x[l] = row[l];
+        for (int p = 0; p < 2; ++p) {
+            for (int l = 0; l < L; ++l) {
+                const float r = k.ar[p] * x[l] + (k.zr[p] * sr[p][l] - k.zi[p] * si[p][l]);
+                const float m = k.ai[p] * x[l] + (k.zr[p] * si[p][l] + k.zi[p] * sr[p][l]);
+                sr[p][l] = r;
+                si[p][l] = m;
+            }
+        }
+        for (int l = 0; l < L; ++l)
+            out[l] = 2 * (sr[0][l] + sr[1][l]);
+    }
+
+    // Backward: the state at i sums alpha z^m x[i + m] over m >= 1.
+    float next[L];
+    const uint8_t *last = data + std::ptrdiff_t(n - 1) * step;
+    for (int l = 0; l < L; ++l)
+        next[l] = last[l];
+    for (int p = 0; p < 2; ++p) {
+        for (int l = 0; l < L; ++l) {
+            sr[p][l] = k.br[p] * next[l];
+            si[p][l] = k.bi[p] * next[l];
+        }
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        uint8_t *row = data + i * step;
+        if (i < n - 1) {
+            for (int p = 0; p < 2; ++p) {
+                for (int l = 0; l < L; ++l) {
+                    const float r = k.ar[p] * next[l] + sr[p][l];
+                    const float m = k.ai[p] * next[l] + si[p][l];
+                    sr[p][l] = k.zr[p] * r - k.zi[p] * m;
+                    si[p][l] = k.zr[p] * m + k.zi[p] * r;
+                }
+            }
+        }
+        const float *in = forward + std::ptrdiff_t(i) * L;
+        uint8_t result[L];
+        for (int l = 0; l < L; ++l) {
+            next[l] = row[l];
+            result[l] = toByte(in[l] + 2 * (sr[0][l] + sr[1][l]));
+        }
+        if (premultiplied) {
+            for (int l = 0; l < L; l += 4) {
+                for (int c = 0; c < 4; ++c) {
+                    if (c != kAlphaByte)
+                        result[l + c] = std::min(result[l + c], result[l + kAlphaByte]);
+                }
+            }
+        }
+        for (int l = 0; l < L; ++l)
+            row[l] = result[l];
+    }
+}
+
+// Runs body(index, worker) for index in [0, count) on up to `threads` threads; worker is the
+// calling thread's number in [0, threads), so that each can own its scratch memory.
+template <typename Body> void parallelFor(int count, int threads, const Body &body)
+{
+    threads = std::clamp(threads, 1, std::max(1, count));
+    std::atomic<int> nextIndex{0};
+    auto work = [&](int worker) {
+        for (int i = nextIndex++; i < count; i = nextIndex++)
+            body(i, worker);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (auto &thread : pool)
+        thread.join();
+}
+
+constexpr int kRowsPerBlock = 4;   // rows filtered together along x (16 lanes)
+constexpr int kPixelsPerStrip = 8; // columns filtered together along y (32 lanes)
+
+void blurRows(QImage &image, const Coefficients &k, int threads)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const int blocks = (h + kRowsPerBlock - 1) / kRowsPerBlock;
+    constexpr int L = kRowsPerBlock * 4;
+    struct Scratch {
+        std::vector<uint8_t> lanes;
+        std::vector<float> forward;
+    };
+    std::vector<Scratch> scratch(threads);
+    parallelFor(blocks, threads, [&](int block, int worker) {
+        Scratch &s = scratch[worker];
+        s.lanes.resize(std::size_t(w) * L);
+        s.forward.resize(std::size_t(w) * L);
+        // Interleave the block's rows pixel by pixel so that they filter as lanes; a short last
+        // block repeats its last row.
+        uint8_t *rows[kRowsPerBlock];
+        const int y0 = block * kRowsPerBlock;
+        for (int r = 0; r < kRowsPerBlock; ++r)
+            rows[r] = image.scanLine(std::min(y0 + r, h - 1));
+        for (int x = 0; x < w; ++x)
+            for (int r = 0; r < kRowsPerBlock; ++r)
+                std::memcpy(&s.lanes[std::size_t(x) * L + r * 4], rows[r] + x * 4, 4);
+        filterLanes<L>(s.lanes.data(), L, w, k, s.forward.data(), false);
+        for (int r = 0; r < kRowsPerBlock && y0 + r < h; ++r)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(rows[r] + x * 4, &s.lanes[std::size_t(x) * L + r * 4], 4);
+    });
+}
+
+void blurColumns(QImage &image, const Coefficients &k, int threads)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const std::ptrdiff_t stride = image.bytesPerLine();
+    uint8_t *bits = image.bits();
+    const int strips = w / kPixelsPerStrip;
+    const int tail = w - strips * kPixelsPerStrip;
+    std::vector<std::vector<float>> scratch(threads);
+    parallelFor(strips + tail, threads, [&](int index, int worker) {
+        std::vector<float> &forward = scratch[worker];
+        forward.resize(std::size_t(h) * kPixelsPerStrip * 4);
+        if (index < strips) {
+            filterLanes<kPixelsPerStrip * 4>(bits + std::ptrdiff_t(index) * kPixelsPerStrip * 4, stride, h, k,
+                                             forward.data(), true);
+        } else {
+            const int x = strips * kPixelsPerStrip + (index - strips);
+            filterLanes<4>(bits + std::ptrdiff_t(x) * 4, stride, h, k, forward.data(), true);
+        }
+    });
+}
+
+} // namespace
+
+bool gaussianBlur(QImage &image, double sigma, int maxThreads)
+{
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || !(sigma > 0))
+        return false;
+    int threads = maxThreads > 0 ? maxThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+    // Small images are not worth the threads' start-up.
+    if (qint64(image.width()) * image.height() < 256 * 1024)
+        threads = 1;
+    const Coefficients k = coefficientsFor(sigma);
+    blurRows(image, k, threads);
+    blurColumns(image, k, threads);
+    return true;
+}
+
+} // namespace lumisnap
