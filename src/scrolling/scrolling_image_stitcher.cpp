@@ -1,0 +1,199 @@
+#include "scrolling/scrolling_image_stitcher.h"
+
+#include "scrolling/scrolling_capture_error.h"
+
+#include <QCoroFuture>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumisnap {
+
+namespace {
+
+constexpr int minFrameWidth = 40;
+constexpr int minFrameHeight = 60;
+constexpr double movementScore = 0.2;
+constexpr double minTexture = 8.0;
+constexpr int previewMaxWidth = 192;
+constexpr int previewMaxHeight = 296;
+
+constexpr QImage::Format pieceFormat = QImage::Format_ARGB32_Premultiplied;
+
+} // namespace
+
+int minOverlap(int viewportHeight)
+{
+    const int preferred = viewportHeight < 960 ? 96 : viewportHeight / 10;
+    return std::min(preferred, viewportHeight / 2);
+}
+
+QSize previewSize(int width, int height)
+{
+    const double scale = std::min({1.0, double(previewMaxHeight) / height, double(previewMaxWidth) / width});
+    return {std::max(1, int(width * scale)), std::max(1, int(height * scale))};
+}
+
+Expected<ScrollingImageStitcher> ScrollingImageStitcher::create(const QImage &firstFrame, qint64 maxPixels)
+{
+    const int w = firstFrame.isNull() ? 0 : firstFrame.width();
+    const int h = firstFrame.isNull() ? 0 : firstFrame.height();
+    if (w < minFrameWidth || h < minFrameHeight)
+        return ScrollingCaptureError::invalidImage;
+    if (maxPixels / h < w)
+        return ScrollingCaptureError::limitReached;
+    auto samples = makeSamples(firstFrame);
+    if (!samples)
+        return samples.error();
+
+    ScrollingImageStitcher stitcher;
+    stitcher.m_last = std::move(*samples);
+    stitcher.m_parts = {firstFrame};
+    stitcher.m_height = h;
+    stitcher.m_width = w;
+    stitcher.m_viewportHeight = h;
+    stitcher.m_maxPixels = maxPixels;
+    return stitcher;
+}
+
+Expected<AppendResult> ScrollingImageStitcher::append(const QImage &frame, const CancelCheck &cancel)
+{
+    if (frame.isNull())
+        return ScrollingCaptureError::invalidImage;
+    if (frame.width() != m_width || frame.height() != m_viewportHeight)
+        return ScrollingCaptureError::changedSize;
+    auto samples = makeSamples(frame);
+    if (!samples)
+        return samples.error();
+
+    if (overlapScore(m_last, *samples, 0) < movementScore)
+        return AppendResult{int(m_parts.size()), m_height, 0};
+
+    const auto match = findOffset(m_last, *samples, minOverlap(m_viewportHeight), cancel);
+    if (!match)
+        return match.error();
+    const int rows = match->offset;
+    if (rows == 0 || !(match->score < maxMatchScore))
+        return ScrollingCaptureError::noOverlap;
+    if (!(overlapTexture(m_last, rows) > minTexture))
+        return ScrollingCaptureError::noOverlap;
+    if (!match->unique)
+        return ScrollingCaptureError::noOverlap;
+    if (m_maxPixels / m_width < qint64(m_height) + rows)
+        return ScrollingCaptureError::limitReached;
+
+    QImage piece = frame.copy(0, m_viewportHeight - rows, m_width, rows);
+    if (!piece.isNull() && piece.format() != pieceFormat)
+        piece = piece.convertToFormat(pieceFormat);
+    if (piece.isNull())
+        return ScrollingCaptureError::invalidImage;
+    piece.setDevicePixelRatio(1.0);
+
+    if (isCancelled(cancel))
+        return TaskCancelledError::cancelled;
+
+    m_parts.append(std::move(piece));
+    m_height += rows;
+    m_last = std::move(*samples);
+    return AppendResult{int(m_parts.size()), m_height, rows};
+}
+
+Expected<QImage> ScrollingImageStitcher::makeImage(const CancelCheck &cancel) const
+{
+    QImage image(m_width, m_height, pieceFormat);
+    if (image.isNull())
+        return ScrollingCaptureError::invalidImage;
+    const std::size_t rowBytes = std::size_t(m_width) * 4;
+    int top = 0;
+    for (const QImage &part : m_parts) {
+        if (isCancelled(cancel))
+            return TaskCancelledError::cancelled;
+        const QImage piece = part.format() == pieceFormat ? part : part.convertToFormat(pieceFormat);
+        if (piece.isNull())
+            return ScrollingCaptureError::invalidImage;
+        for (int y = 0; y < piece.height(); ++y)
+            std::memcpy(image.scanLine(top + y), piece.constScanLine(y), rowBytes);
+        top += piece.height();
+    }
+    return image;
+}
+
+Expected<QImage> ScrollingImageStitcher::makePreview(const CancelCheck &cancel) const
+{
+    const QSize size = previewSize(m_width, m_height);
+    QImage image(size, pieceFormat);
+    if (image.isNull())
+        return ScrollingCaptureError::invalidImage;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(double(size.width()) / m_width, double(size.height()) / m_height);
+    int top = 0;
+    for (const QImage &piece : m_parts) {
+        if (isCancelled(cancel))
+            return TaskCancelledError::cancelled;
+        painter.drawImage(QRectF(0, top, m_width, piece.height()), piece,
+                          QRectF(0, 0, piece.width(), piece.height()));
+        top += piece.height();
+    }
+    painter.end();
+    return image;
+}
+
+AsyncScrollingImageStitcher::AsyncScrollingImageStitcher(ScrollingImageStitcher stitcher)
+    : m_stitcher(std::make_unique<ScrollingImageStitcher>(std::move(stitcher))),
+      m_closing(std::make_shared<std::atomic<bool>>(false))
+{
+    m_pool.setMaxThreadCount(1);
+}
+
+AsyncScrollingImageStitcher::~AsyncScrollingImageStitcher()
+{
+    m_closing->store(true);
+    m_pool.waitForDone();
+}
+
+CancelCheck AsyncScrollingImageStitcher::cancelCheck(const CancellationToken &token) const
+{
+    // The token lives on the main thread; the worker only reads this flag.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    token.onCancel([cancelled] { cancelled->store(true); });
+    return [cancelled, closing = m_closing] { return cancelled->load() || closing->load(); };
+}
+
+// Each request first checks whether it was cancelled while it waited in the queue. The
+// coroutines do not touch `this` after their await: the stitcher may be gone by then.
+QCoro::Task<Expected<AppendResult>> AsyncScrollingImageStitcher::append(QImage frame, CancellationToken token)
+{
+    ScrollingImageStitcher *stitcher = m_stitcher.get();
+    co_return co_await QtConcurrent::run(
+        &m_pool, [stitcher, frame = std::move(frame), cancel = cancelCheck(token)]() -> Expected<AppendResult> {
+            if (isCancelled(cancel))
+                return TaskCancelledError::cancelled;
+            return stitcher->append(frame, cancel);
+        });
+}
+
+QCoro::Task<Expected<QImage>> AsyncScrollingImageStitcher::makeImage(CancellationToken token)
+{
+    const ScrollingImageStitcher *stitcher = m_stitcher.get();
+    co_return co_await QtConcurrent::run(&m_pool, [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
+        if (isCancelled(cancel))
+            return TaskCancelledError::cancelled;
+        return stitcher->makeImage(cancel);
+    });
+}
+
+QCoro::Task<Expected<QImage>> AsyncScrollingImageStitcher::makePreview(CancellationToken token)
+{
+    const ScrollingImageStitcher *stitcher = m_stitcher.get();
+    co_return co_await QtConcurrent::run(&m_pool, [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
+        if (isCancelled(cancel))
+            return TaskCancelledError::cancelled;
+        return stitcher->makePreview(cancel);
+    });
+}
+
+} // namespace lumisnap
