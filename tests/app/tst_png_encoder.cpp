@@ -1,0 +1,95 @@
+#include "app/png_encoder.h"
+
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace lumisnap;
+
+namespace {
+
+// Pixels that exercise every filter: noise, flat areas, gradients and text.
+QImage busyImage(QSize size, QImage::Format format, quint32 seed)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = (x / 7 + y / 5) % 3 == 0 ? qRgb(x * 3, y * 5, (x ^ y) & 0xff) : random.generate() | 0xff000000;
+    }
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Lumisnap 123"));
+    painter.end();
+    return image.convertToFormat(format);
+}
+
+// Random colours with every alpha value 0…255 in turn.
+QImage translucentImage(QSize size, QImage::Format format)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    int alpha = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = (random.generate() & 0x00ffffff) | (quint32(alpha++ & 0xff) << 24);
+    }
+    return image.convertToFormat(format);
+}
+
+} // namespace
+
+class PngEncoderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decodesToTheSamePixels_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<bool>("hasAlpha");
+        QImage single(1, 1, QImage::Format_ARGB32_Premultiplied);
+        single.fill(qRgb(12, 200, 99));
+        QTest::newRow("1x1 opaque") << single << false;
+        QImage clear(1, 1, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QTest::newRow("1x1 transparent") << clear << true;
+        QTest::newRow("odd width rgb32") << busyImage({37, 23}, QImage::Format_RGB32, 1) << false;
+        QTest::newRow("odd width rgb888") << busyImage({101, 3}, QImage::Format_RGB888, 2) << false;
+        QTest::newRow("rgba8888 opaque") << busyImage({64, 40}, QImage::Format_RGBA8888, 3) << false;
+        QTest::newRow("rgbx8888") << busyImage({33, 9}, QImage::Format_RGBX8888, 4) << false;
+        QTest::newRow("translucent argb32") << translucentImage({129, 65}, QImage::Format_ARGB32) << true;
+        QTest::newRow("translucent rgba8888") << translucentImage({65, 31}, QImage::Format_RGBA8888) << true;
+        QTest::newRow("translucent premultiplied")
+            << translucentImage({77, 51}, QImage::Format_ARGB32_Premultiplied) << true;
+        QTest::newRow("grayscale") << busyImage({50, 50}, QImage::Format_Grayscale8, 5) << false;
+        // Several bands on several threads; the bands must join into one valid stream.
+        QTest::newRow("large opaque, many bands") << busyImage({1999, 1201}, QImage::Format_ARGB32_Premultiplied, 6)
+                                                  << false;
+        QTest::newRow("large translucent, many bands") << translucentImage({1200, 901}, QImage::Format_ARGB32)
+                                                       << true;
+    }
+
+    void decodesToTheSamePixels()
+    {
+        QFETCH(QImage, image);
+        QFETCH(bool, hasAlpha);
+        const QByteArray png = encodePng(image);
+        QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+        const QImage decoded = QImage::fromData(png, "png");
+        QCOMPARE(decoded.size(), image.size());
+        QCOMPARE(decoded.hasAlphaChannel(), hasAlpha);
+        // Straight RGBA is the common ground: Qt's own un-premultiplying gives the expected bytes,
+        // and going back to the source's format gives the source exactly.
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGBA8888), image.convertToFormat(QImage::Format_RGBA8888));
+        QCOMPARE(decoded.convertToFormat(image.format()), image);
+    }
+
+    void nothingForAnImageWithoutPixels()
+    {
+        QVERIFY(encodePng(QImage()).isEmpty());
+    }
+};
+
+QTEST_MAIN(PngEncoderTest)
+#include "tst_png_encoder.moc"
