@@ -45,6 +45,8 @@ bool FakePlatform::requestScreenCaptureAccess()
 Expected<QImage> FakePlatform::grabRootRect(const QRect &rootRect)
 {
     grabbedRects.append(rootRect);
+    if (onGrabRootRect)
+        onGrabRootRect();
     if (grabFailure)
         return *grabFailure;
     QImage out(rootRect.size(), QImage::Format_ARGB32_Premultiplied);

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+
 namespace lumisnap::testing {
 
 // A scripted desktop. Tests set the public fields to describe screens, pointer, windows, pixels
@@ -30,6 +32,8 @@ public:
     qint32 pid = 4242;
     QList<bool> openUrlAnswers;          // consumed in order; true when empty
     int alertAnswer = 0;                 // index of the button the "user" picks
+    // Runs at the start of every grabRootRect, e.g. to look at the windows or change rootImage.
+    std::function<void()> onGrabRootRect;
 
     // --- Record ---
     int preflightCalls = 0;

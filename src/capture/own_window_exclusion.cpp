@@ -1,0 +1,91 @@
+#include "capture/own_window_exclusion.h"
+
+#include "app/cancellation.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace lumisnap {
+
+QRect OwnWindowExclusion::rootFrame(const QWindow &window)
+{
+    const QRect frame = window.frameGeometry();
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return frame;
+    // Qt keeps a screen's origin in native pixels and scales sizes and offsets within it.
+    const double ratio = screen->devicePixelRatio();
+    const QPoint origin = screen->geometry().topLeft();
+    const QPointF offset = QPointF(frame.topLeft() - origin) * ratio;
+    return QRect(origin + offset.toPoint(), (QSizeF(frame.size()) * ratio).toSize());
+}
+
+OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &platform)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+
+    std::vector<QWindow *> covering;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || (window->windowStates() & Qt::WindowMinimized))
+            continue;
+        if (rootFrame(*window).intersects(rootRect))
+            covering.push_back(window);
+    }
+    if (covering.empty())
+        return;
+
+    // Order back to front by the window manager's stacking; windows it does not list (override
+    // redirect: menus, tooltips) sit above managed ones.
+    const QList<PlatformWindow> stacking = platform.windows(); // front to back
+    auto depth = [&stacking](const QWindow *window) {
+        for (qsizetype i = 0; i < stacking.size(); ++i) {
+            if (stacking.at(i).number == window->winId())
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    std::stable_sort(covering.begin(), covering.end(),
+                     [&](const QWindow *a, const QWindow *b) { return depth(a) > depth(b); });
+
+    m_focusWindow = QGuiApplication::focusWindow();
+    for (QWindow *window : covering) {
+        m_hidden.push_back({window, window->geometry()});
+        window->setVisible(false);
+    }
+}
+
+OwnWindowExclusion::~OwnWindowExclusion()
+{
+    for (const HiddenWindow &hidden : m_hidden) {
+        if (!hidden.window)
+            continue;
+        // An explicit position is placed where it says rather than where the window manager
+        // would put a new window.
+        hidden.window->setGeometry(hidden.geometry);
+        hidden.window->setVisible(true);
+    }
+    if (m_focusWindow && m_focusWindow->isVisible() && !m_hidden.empty())
+        m_focusWindow->requestActivate();
+}
+
+QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    co_await sleepFor(settleInterval);
+    Expected<QImage> previous = platform.grabRootRect(rootRect);
+    while (previous && elapsed.elapsed() < settleDeadline.count()) {
+        co_await sleepFor(settleInterval);
+        Expected<QImage> next = platform.grabRootRect(rootRect);
+        if (!next || *next == *previous)
+            co_return next;
+        previous = std::move(next);
+    }
+    co_return previous;
+}
+
+} // namespace lumisnap

@@ -1,0 +1,183 @@
+#include "capture/screen_capture_service.h"
+
+#include "app/capture_error.h"
+#include "app/image_operations.h"
+#include "capture/own_window_exclusion.h"
+
+#include <cmath>
+
+namespace lumisnap {
+
+namespace {
+
+// The smallest rectangle with integer edges that contains `rect`.
+QRectF integral(const QRectF &rect)
+{
+    const double left = std::floor(rect.left());
+    const double top = std::floor(rect.top());
+    return QRectF(left, top, std::ceil(rect.right()) - left, std::ceil(rect.bottom()) - top);
+}
+
+// `rect` (global space) relative to `frame`'s top-left corner, y down, made integral; null
+// when they do not meet.
+QRectF displayLocalRect(const QRectF &rect, const QRectF &frame)
+{
+    const QRectF r = rect.normalized().intersected(frame);
+    if (r.isNull() || r.isEmpty())
+        return {};
+    // In the global space y grows upwards, so the frame's top edge is its largest y: QRectF's
+    // bottom().
+    return integral(QRectF(r.left() - frame.left(), frame.bottom() - r.bottom(), r.width(), r.height()));
+}
+
+double effectiveScale(double scale)
+{
+    return scale > 0 ? scale : 1.0;
+}
+
+} // namespace
+
+std::optional<ScreenInfo> ScreenCaptureService::screenContaining(const QRectF &rect) const
+{
+    const QPointF mid = rect.center();
+    for (const ScreenInfo &screen : m_platform->screens()) {
+        // Closed on the low edges and open on the high ones, so that a point on the border of two
+        // side-by-side screens belongs to exactly one of them.
+        const QRectF &f = screen.frame;
+        if (mid.x() >= f.left() && mid.x() < f.right() && mid.y() >= f.top() && mid.y() < f.bottom())
+            return screen;
+    }
+    return m_platform->mainScreen();
+}
+
+std::optional<quint32> ScreenCaptureService::displayID(const ScreenInfo &screen)
+{
+    return screen.displayNumber;
+}
+
+QSize ScreenCaptureService::scaledPixelSize(QSizeF size, double scale)
+{
+    const double s = effectiveScale(scale);
+    auto side = [s](double v) { return std::max(1, static_cast<int>(std::round(v * s))); };
+    return QSize(side(size.width()), side(size.height()));
+}
+
+QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF rect) const
+{
+    Platform &platform = *m_platform;
+    const std::optional<ScreenInfo> screen = screenContaining(rect);
+    if (!screen)
+        co_return CaptureError::noActiveScreen;
+    const std::optional<quint32> id = displayID(*screen);
+    if (!id)
+        co_return CaptureError::noActiveScreen;
+    const QList<ScreenInfo> screens = platform.screens();
+    const auto display = std::find_if(screens.begin(), screens.end(),
+                                      [&](const ScreenInfo &s) { return s.displayNumber == id; });
+    if (display == screens.end())
+        co_return CaptureError::noActiveScreen;
+
+    const QRectF local = displayLocalRect(rect, screen->frame);
+    if (local.width() < 1 || local.height() < 1)
+        co_return CaptureError::emptyCapture;
+
+    const double scale = effectiveScale(display->backingScale);
+    const QPoint origin = display->rootGeometry.topLeft() +
+                          QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
+    const QRect rootRect = QRect(origin, scaledPixelSize(local.size(), scale)).intersected(display->rootGeometry);
+    if (rootRect.isEmpty())
+        co_return CaptureError::emptyCapture;
+
+    Expected<QImage> raster = CaptureError::emptyCapture;
+    {
+        const OwnWindowExclusion exclusion(rootRect, platform);
+        if (exclusion.hidAnyWindow())
+            raster = co_await grabWhenSettled(platform, rootRect);
+        else
+            raster = platform.grabRootRect(rootRect);
+    }
+    if (raster && raster->isNull())
+        co_return CaptureError::emptyCapture;
+    co_return raster;
+}
+
+QCoro::Task<Expected<QImage>> ScreenCaptureService::captureScreenRect(QRectF rect) const
+{
+    Platform &platform = *m_platform;
+    if (!platform.preflightScreenCaptureAccess())
+        co_return CaptureError::accessDenied;
+    const QRectF r = integral(rect.normalized());
+    if (r.width() < 1 || r.height() < 1)
+        co_return CaptureError::emptyCapture;
+    const std::optional<ScreenInfo> screen = screenContaining(r);
+    if (!screen)
+        co_return CaptureError::noActiveScreen;
+    const QRectF c = r.intersected(screen->frame);
+    if (c.isNull() || c.isEmpty())
+        co_return CaptureError::emptyCapture;
+
+    Expected<QImage> raster = co_await ScreenCaptureService(platform).captureDisplayRegion(c);
+    if (!raster)
+        co_return raster.error();
+    QImage image = std::move(*raster);
+    image.setDevicePixelRatio(image.width() / c.width());
+    co_return image;
+}
+
+QCoro::Task<Expected<QImage>> ScreenCaptureService::captureWindowImage(quint32 windowNumber) const
+{
+    Platform &platform = *m_platform;
+    if (!platform.preflightScreenCaptureAccess())
+        co_return CaptureError::accessDenied;
+    Expected<QImage> raster = platform.grabWindow(windowNumber);
+    if (!raster)
+        co_return raster.error();
+    if (raster->isNull())
+        co_return CaptureError::emptyCapture;
+
+    // The window's pixels are root pixels; its size in points follows from the backing scale of
+    // the screen that holds the centre of its frame.
+    double scale = 1.0;
+    const QList<PlatformWindow> windows = platform.windows();
+    const auto window = std::find_if(windows.begin(), windows.end(),
+                                     [&](const PlatformWindow &w) { return w.number == windowNumber; });
+    if (window != windows.end()) {
+        for (const ScreenInfo &screen : platform.screens()) {
+            if (screen.rootGeometry.contains(window->bounds.center())) {
+                scale = effectiveScale(screen.backingScale);
+                break;
+            }
+        }
+    }
+    QImage image = std::move(*raster);
+    image.setDevicePixelRatio(scale);
+    co_return image;
+}
+
+Expected<QImage> ScreenCaptureService::cropFrozenImage(const QImage &frozen, const QRectF &selection,
+                                                       const QRectF &screenFrame)
+{
+    const QRectF local = displayLocalRect(selection, screenFrame);
+    if (local.isNull() || local.width() < 1 || local.height() < 1 || screenFrame.width() <= 0 ||
+        screenFrame.height() <= 0)
+        return CaptureError::emptyCapture;
+    Expected<QImage> bitmap = bitmapRepresentation(frozen);
+    if (!bitmap)
+        return bitmap.error();
+    const QImage &raster = *bitmap;
+
+    const double sx = raster.width() / screenFrame.width();
+    const double sy = raster.height() / screenFrame.height();
+    const QRectF pixels = integral(QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy));
+    const QRect cut = pixels.toRect().intersected(raster.rect());
+    if (cut.isEmpty())
+        return CaptureError::emptyCapture;
+    QImage cropped = raster.copy(cut);
+    if (cropped.isNull())
+        return CaptureError::emptyCapture;
+    // Point size = (pixel width / sx, pixel height / sy); QImage has one ratio for both axes.
+    cropped.setDevicePixelRatio(sx);
+    return cropped;
+}
+
+} // namespace lumisnap
