@@ -4,16 +4,70 @@
 
 #include <QByteArray>
 
+#include <xcb/xcb.h>
+
 #include <memory>
 
 namespace lumisnap {
 
-// The real desktop: X11 through xcb (shm, xtest, randr, composite, xfixes, xinerama) and Qt.
+namespace x11 {
+class X11Connection;
+class GlobalSpace;
+class ShmSegment;
+} // namespace x11
+
+// The real desktop: X11 through xcb (shm, xtest, randr, composite, xinerama) and Qt.
+//
+// Screens come from RandR 1.5 monitors; when the server has Xinerama with more screens than
+// RandR reports (classic multi-screen Xinerama), from Xinerama; otherwise the root window is
+// the one screen. The primary screen is listed first. `displayNumber` is the monitor's first
+// RandR output id, else the monitor's name atom; Xinerama screens are numbered from 1 in the
+// server's order, and the bare root window is number 1.
 class X11Platform : public Platform {
 public:
     // Opens a connection to `displayName` (DISPLAY when empty). Fails with a system error that
     // names the display when it cannot be reached.
     static Expected<std::unique_ptr<Platform>> connect(const QByteArray &displayName = {});
+
+    explicit X11Platform(std::shared_ptr<x11::X11Connection> connection);
+    ~X11Platform() override;
+
+    QList<ScreenInfo> screens() const override;
+    std::optional<ScreenInfo> mainScreen() const override;
+    QPointF pointerLocation() const override;
+
+    bool preflightScreenCaptureAccess() override;
+    bool requestScreenCaptureAccess() override;
+    Expected<QImage> grabRootRect(const QRect &rootRect) override;
+    Expected<QImage> grabWindow(quint32 windowNumber) override;
+    bool isCompositing() const override;
+
+    QList<PlatformWindow> windows() const override;
+    qint32 processId() const override;
+    bool activateWindow(quint32 windowNumber) override;
+
+    bool preflightEventPostingAccess() override;
+    bool requestEventPostingAccess() override;
+    Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
+    QPoint pointerRootPosition() const override;
+    void warpPointer(const QPoint &rootPoint) override;
+
+    bool openUrl(const QUrl &url) override;
+    bool relaunch(const QStringList &arguments) override;
+    int showAlert(const AlertRequest &alert) override;
+
+private:
+    // The screens with the conversion they define.
+    struct Layout;
+    Layout layout() const;
+    std::optional<QPoint> queryPointer() const;
+    // Reads `rect` of `drawable` (a drawable of `depth`) through MIT-SHM when possible.
+    Expected<QImage> grabDrawable(xcb_drawable_t drawable, uint8_t depth, const QRect &rect);
+    Expected<QImage> grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha);
+    Expected<QImage> grabWithGetImage(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha);
+
+    std::shared_ptr<x11::X11Connection> m_connection;
+    std::unique_ptr<x11::ShmSegment> m_shm; // reused between grabs while it is large enough
 };
 
 } // namespace lumisnap

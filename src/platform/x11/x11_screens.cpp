@@ -1,0 +1,203 @@
+#include "platform/x11/global_space.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_platform.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <xcb/randr.h>
+#include <xcb/xinerama.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace lumisnap {
+
+using namespace x11;
+
+struct X11Platform::Layout {
+    QList<ScreenInfo> screens; // primary first
+    GlobalSpace space;
+};
+
+namespace {
+
+struct RawScreen {
+    QString name;
+    QRect rootGeometry;
+    std::optional<quint32> number;
+    bool primary = false;
+};
+
+// The device pixel ratio Qt uses for the screen called `name`, when this process runs a GUI.
+double qtScale(const QString &name)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 1.0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen->devicePixelRatio();
+    }
+    return 1.0;
+}
+
+std::vector<RawScreen> readMonitors(xcb_connection_t *c, const xcb_randr_get_monitors_reply_t *answer)
+{
+    std::vector<RawScreen> result;
+    std::vector<xcb_get_atom_name_cookie_t> names;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(answer); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        const auto *info = it.data;
+        RawScreen screen;
+        screen.rootGeometry = QRect(info->x, info->y, info->width, info->height);
+        screen.primary = info->primary;
+        if (xcb_randr_monitor_info_outputs_length(info) > 0)
+            screen.number = xcb_randr_monitor_info_outputs(info)[0];
+        else
+            screen.number = info->name;
+        result.push_back(screen);
+        names.push_back(xcb_get_atom_name(c, info->name));
+    }
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (const auto name = reply(c, xcb_get_atom_name_reply, names[i]))
+            result[i].name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                               xcb_get_atom_name_name_length(name.get()));
+    }
+    return result;
+}
+
+std::vector<RawScreen> readXinerama(const xcb_xinerama_query_screens_reply_t *answer)
+{
+    std::vector<RawScreen> result;
+    const auto *info = xcb_xinerama_query_screens_screen_info(answer);
+    const int count = xcb_xinerama_query_screens_screen_info_length(answer);
+    for (int i = 0; i < count; ++i) {
+        RawScreen screen;
+        screen.name = QStringLiteral("XINERAMA-%1").arg(i);
+        screen.rootGeometry = QRect(info[i].x_org, info[i].y_org, info[i].width, info[i].height);
+        screen.number = quint32(i + 1);
+        screen.primary = i == 0;
+        result.push_back(screen);
+    }
+    return result;
+}
+
+} // namespace
+
+X11Platform::Layout X11Platform::layout() const
+{
+    Layout result;
+    if (m_connection->hasFailed())
+        return result;
+    m_connection->drainEvents();
+    auto *c = m_connection->get();
+    const xcb_window_t root = m_connection->root();
+    const auto &ext = m_connection->extensions();
+    const auto &atoms = m_connection->atoms();
+
+    // All requests first, then the answers.
+    const auto geometryCookie = xcb_get_geometry(c, root);
+    const auto monitorsCookie = ext.randrMonitors ? xcb_randr_get_monitors(c, root, 1) : xcb_randr_get_monitors_cookie_t{};
+    const auto activeCookie = ext.xinerama ? xcb_xinerama_is_active(c) : xcb_xinerama_is_active_cookie_t{};
+    const auto xineramaCookie =
+        ext.xinerama ? xcb_xinerama_query_screens(c) : xcb_xinerama_query_screens_cookie_t{};
+    const auto workareaCookie = xcb_get_property(c, 0, root, atoms.netWorkarea, XCB_ATOM_CARDINAL, 0, 4096);
+    const auto desktopCookie = xcb_get_property(c, 0, root, atoms.netCurrentDesktop, XCB_ATOM_CARDINAL, 0, 1);
+
+    const auto rootGeometry = reply(c, xcb_get_geometry_reply, geometryCookie);
+    const auto monitors =
+        ext.randrMonitors ? reply(c, xcb_randr_get_monitors_reply, monitorsCookie) : nullptr;
+    const auto active = ext.xinerama ? reply(c, xcb_xinerama_is_active_reply, activeCookie) : nullptr;
+    const auto xinerama = ext.xinerama ? reply(c, xcb_xinerama_query_screens_reply, xineramaCookie) : nullptr;
+    const auto workarea = reply(c, xcb_get_property_reply, workareaCookie);
+    const auto desktop = reply(c, xcb_get_property_reply, desktopCookie);
+    if (!rootGeometry)
+        return result;
+
+    const int monitorCount = monitors ? xcb_randr_get_monitors_monitors_length(monitors.get()) : 0;
+    const int xineramaCount =
+        active && active->state && xinerama ? xcb_xinerama_query_screens_screen_info_length(xinerama.get()) : 0;
+    std::vector<RawScreen> raw;
+    if (monitorCount > 0 && xineramaCount <= monitorCount)
+        raw = readMonitors(c, monitors.get());
+    else if (xineramaCount > 0)
+        raw = readXinerama(xinerama.get());
+    else
+        raw.push_back({QStringLiteral("screen"), QRect(0, 0, rootGeometry->width, rootGeometry->height), 1u, true});
+
+    // The primary screen first, the others in the server's order.
+    auto primary = std::find_if(raw.begin(), raw.end(), [](const RawScreen &s) { return s.primary; });
+    if (primary == raw.end())
+        primary = raw.begin();
+    std::rotate(raw.begin(), primary, primary + 1);
+
+    result.space = GlobalSpace(raw.front().rootGeometry, qtScale(raw.front().name));
+
+    std::optional<QRectF> workareaGlobal;
+    if (workarea && workarea->format == 32) {
+        const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(workarea.get()));
+        const int count = xcb_get_property_value_length(workarea.get()) / 4;
+        uint32_t index = 0;
+        if (desktop && desktop->format == 32 && xcb_get_property_value_length(desktop.get()) >= 4)
+            index = *static_cast<const uint32_t *>(xcb_get_property_value(desktop.get()));
+        if (int(index) * 4 + 4 > count)
+            index = 0;
+        if (count >= 4) {
+            const uint32_t *area = values + index * 4;
+            workareaGlobal = result.space.toGlobal(QRectF(area[0], area[1], area[2], area[3]));
+        }
+    }
+
+    for (const RawScreen &s : raw) {
+        ScreenInfo info;
+        info.name = s.name;
+        info.rootGeometry = s.rootGeometry;
+        info.frame = result.space.toGlobal(QRectF(s.rootGeometry));
+        info.visibleFrame = info.frame;
+        if (workareaGlobal) {
+            const QRectF visible = info.frame.intersected(*workareaGlobal);
+            if (!visible.isEmpty())
+                info.visibleFrame = visible;
+        }
+        info.backingScale = qtScale(s.name);
+        info.displayNumber = s.number;
+        result.screens.append(info);
+    }
+    return result;
+}
+
+QList<ScreenInfo> X11Platform::screens() const
+{
+    return layout().screens;
+}
+
+std::optional<ScreenInfo> X11Platform::mainScreen() const
+{
+    const auto list = screens();
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.front();
+}
+
+std::optional<QPoint> X11Platform::queryPointer() const
+{
+    if (m_connection->hasFailed())
+        return std::nullopt;
+    auto *c = m_connection->get();
+    const auto answer = reply(c, xcb_query_pointer_reply, xcb_query_pointer(c, m_connection->root()));
+    if (!answer)
+        return std::nullopt;
+    return QPoint(answer->root_x, answer->root_y);
+}
+
+QPointF X11Platform::pointerLocation() const
+{
+    const auto root = queryPointer();
+    return root ? layout().space.toGlobal(QPointF(*root)) : QPointF();
+}
+
+QPoint X11Platform::pointerRootPosition() const
+{
+    return queryPointer().value_or(QPoint());
+}
+
+} // namespace lumisnap

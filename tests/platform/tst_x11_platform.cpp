@@ -1,0 +1,355 @@
+#include "app/capture_error.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_platform.h"
+
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/composite.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace lumisnap;
+
+namespace {
+
+constexpr int waitMs = 5000;
+
+// Every pixel differs from every other in red or green, so any shift, swap or stride error shows.
+QImage pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x * 3 + y * 5) & 0xff));
+    }
+    return image;
+}
+
+// How many pixels of `actual` differ from `expected`; a size mismatch counts every pixel.
+qsizetype differingPixels(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return qsizetype(expected.width()) * expected.height();
+    const QImage a = actual.convertToFormat(QImage::Format_RGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+    qsizetype count = 0;
+    for (int y = 0; y < e.height(); ++y) {
+        for (int x = 0; x < e.width(); ++x)
+            count += a.pixel(x, y) != e.pixel(x, y);
+    }
+    return count;
+}
+
+class PatternWindow : public QWidget {
+public:
+    PatternWindow(const QString &title, QSize size) : m_image(pattern(size))
+    {
+        setWindowTitle(title);
+        setFixedSize(size);
+    }
+    const QImage &image() const { return m_image; }
+    quint32 number() { return quint32(winId()); }
+    QRect clientRect() const { return geometry(); } // root coordinates on an unscaled X screen
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
+
+private:
+    QImage m_image;
+};
+
+int indexOf(const QList<PlatformWindow> &list, quint32 number)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].number == number)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class X11PlatformTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Platform> m_platform;
+
+    // Shows the window and waits until the window manager has framed it and it shows its pixels.
+    PlatformWindow showAndWait(PatternWindow &window)
+    {
+        window.show();
+        PlatformWindow listed;
+        const bool framed = QTest::qWaitFor(
+            [&] {
+                const auto list = m_platform->windows();
+                const int i = indexOf(list, window.number());
+                if (i < 0 || !list[i].isOnScreen || list[i].bounds == window.clientRect())
+                    return false;
+                listed = list[i];
+                return true;
+            },
+            waitMs);
+        if (!framed)
+            return {};
+        const bool painted = QTest::qWaitFor(
+            [&] {
+                auto grab = m_platform->grabRootRect(window.clientRect());
+                return grab && differingPixels(*grab, window.image()) == 0;
+            },
+            waitMs);
+        return painted ? listed : PlatformWindow{};
+    }
+
+    // The window's current entry in the list (number 0 when it is not listed).
+    PlatformWindow listed(quint32 number)
+    {
+        const auto list = m_platform->windows();
+        const int i = indexOf(list, number);
+        return i < 0 ? PlatformWindow{} : list[i];
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        auto platform = X11Platform::connect();
+        QVERIFY2(platform, qPrintable(platform ? QString() : platform.error().message()));
+        m_platform = std::move(*platform);
+        QVERIFY(m_platform->preflightScreenCaptureAccess());
+        QVERIFY(m_platform->preflightEventPostingAccess());
+    }
+
+    void unreachableDisplayFails()
+    {
+        const auto platform = X11Platform::connect(":4711");
+        QVERIFY(!platform);
+        QVERIFY2(platform.error().message().contains(QLatin1String(":4711")), qPrintable(platform.error().message()));
+    }
+
+    void lostConnectionFailsCleanly()
+    {
+        auto connection = x11::X11Connection::open({});
+        QVERIFY(connection);
+        X11Platform platform(*connection);
+        QVERIFY(!platform.screens().isEmpty());
+        ::shutdown(xcb_get_file_descriptor((*connection)->get()), SHUT_RDWR);
+
+        const auto grab = platform.grabRootRect(QRect(0, 0, 10, 10));
+        QVERIFY(!grab);
+        QVERIFY2(grab.error().message().contains(QLatin1String("lost")), qPrintable(grab.error().message()));
+        QVERIFY(!platform.grabWindow(1));
+        QVERIFY(!platform.postWheelClicks(QPoint(10, 10), 1));
+        QVERIFY(platform.screens().isEmpty());
+        QVERIFY(platform.windows().isEmpty());
+        QVERIFY(!platform.mainScreen());
+        QVERIFY(!platform.preflightScreenCaptureAccess());
+        QVERIFY(!platform.activateWindow(1));
+        platform.warpPointer(QPoint(1, 1));
+    }
+
+    void screensSideBySide()
+    {
+        const auto screens = m_platform->screens();
+        QCOMPARE(screens.size(), 2);
+        QCOMPARE(screens[0].rootGeometry, QRect(0, 0, 1920, 1080));
+        QCOMPARE(screens[0].frame, QRectF(0, 0, 1920, 1080));
+        QCOMPARE(screens[1].rootGeometry, QRect(1920, 0, 1280, 1024));
+        QCOMPARE(screens[1].frame, QRectF(1920, 56, 1280, 1024));
+        QCOMPARE(m_platform->mainScreen()->rootGeometry, screens[0].rootGeometry);
+        for (const ScreenInfo &screen : screens) {
+            QVERIFY(screen.frame.contains(screen.visibleFrame));
+            QVERIFY(!screen.visibleFrame.isEmpty());
+            QCOMPARE(screen.backingScale, 1.0);
+            QVERIFY(screen.displayNumber);
+        }
+        QVERIFY(screens[0].displayNumber != screens[1].displayNumber);
+
+        // The pointer, in both spaces, on each screen.
+        m_platform->warpPointer(QPoint(100, 30));
+        QCOMPARE(m_platform->pointerRootPosition(), QPoint(100, 30));
+        QCOMPARE(m_platform->pointerLocation(), QPointF(100, 1050));
+        m_platform->warpPointer(QPoint(2000, 1000));
+        QCOMPARE(m_platform->pointerRootPosition(), QPoint(2000, 1000));
+        QCOMPARE(m_platform->pointerLocation(), QPointF(2000, 80));
+    }
+
+    void windowsFrontToBack()
+    {
+        PatternWindow back(QStringLiteral("Back window"), QSize(200, 150));
+        PatternWindow front(QStringLiteral("Front window \u00e9"), QSize(220, 160));
+        QVERIFY(showAndWait(back).number);
+        const PlatformWindow info = showAndWait(front);
+        QCOMPARE(info.number, front.number());
+
+        QCOMPARE(info.title, front.windowTitle());
+        QCOMPARE(info.ownerPid, qint32(getpid()));
+        QCOMPARE(info.ownerName, QCoreApplication::applicationName());
+        QCOMPARE(info.layer, 0);
+        QCOMPARE(info.alpha, 1.0);
+        // The frame holds the client and the window manager's title bar above it.
+        QVERIFY2(info.bounds.contains(front.clientRect()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                         .arg(info.bounds.x())
+                                                                         .arg(info.bounds.y())
+                                                                         .arg(info.bounds.width())
+                                                                         .arg(info.bounds.height())));
+        QVERIFY(info.bounds.top() < front.clientRect().top());
+
+        auto list = m_platform->windows();
+        QVERIFY(indexOf(list, front.number()) < indexOf(list, back.number()));
+
+        QVERIFY(m_platform->activateWindow(back.number()));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(m_platform->windows(), back.number()) <
+                                     indexOf(m_platform->windows(), front.number()),
+                                 waitMs);
+
+        front.showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(front.number()).isOnScreen, waitMs);
+        QCOMPARE(listed(front.number()).number, front.number());
+    }
+
+    void activatingAMissingWindowFails()
+    {
+        auto window = std::make_unique<PatternWindow>(QStringLiteral("Short-lived"), QSize(100, 100));
+        QVERIFY(showAndWait(*window).number);
+        const quint32 number = window->number();
+        window.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_platform->activateWindow(number), waitMs);
+    }
+
+    void grabRootRectReturnsServerPixels_data()
+    {
+        QTest::addColumn<bool>("sharedMemory");
+        QTest::newRow("shared memory") << true;
+        QTest::newRow("plain GetImage") << false;
+    }
+
+    void grabRootRectReturnsServerPixels()
+    {
+        QFETCH(bool, sharedMemory);
+        auto connection = x11::X11Connection::open({});
+        QVERIFY(connection);
+        QVERIFY((*connection)->extensions().shm);
+        if (!sharedMemory)
+            (*connection)->disableShm();
+        X11Platform platform(*connection);
+
+        PatternWindow window(QStringLiteral("Pattern"), QSize(240, 160));
+        QVERIFY(showAndWait(window).number);
+        const QRect client = window.clientRect();
+
+        const auto whole = platform.grabRootRect(client);
+        QVERIFY(whole);
+        QCOMPARE(differingPixels(*whole, window.image()), 0);
+        QVERIFY(whole->format() == QImage::Format_RGB32 || whole->format() == QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(qAlpha(whole->pixel(5, 5)), 255);
+
+        // A smaller grab next (the segment is reused), then the first image must be unchanged.
+        const QRect inner = client.adjusted(30, 20, -50, -40);
+        const auto part = platform.grabRootRect(inner);
+        QVERIFY(part);
+        QCOMPARE(differingPixels(*part, window.image().copy(inner.translated(-client.topLeft()))), 0);
+        QCOMPARE(differingPixels(*whole, window.image()), 0);
+
+        // Cut to the root; nothing left is an error.
+        const auto screenSize = platform.grabRootRect(QRect(-50, -40, 100000, 100000));
+        QVERIFY(screenSize);
+        const QRect rootRect(QPoint(0, 0), screenSize->size());
+        QVERIFY(rootRect.contains(client));
+        QCOMPARE(differingPixels(screenSize->copy(client), window.image()), 0);
+        const auto outside = platform.grabRootRect(QRect(rootRect.right() + 10, 0, 50, 50));
+        QVERIFY(!outside);
+        QVERIFY(outside.error().is(CaptureError::emptyCapture));
+    }
+
+    void grabWindowIncludesFrame()
+    {
+        auto window = std::make_unique<PatternWindow>(QStringLiteral("Framed"), QSize(200, 120));
+        const PlatformWindow info = showAndWait(*window);
+        QVERIFY(info.number);
+
+        const auto image = m_platform->grabWindow(window->number());
+        QVERIFY2(image, qPrintable(image ? QString() : image.error().message()));
+        QCOMPARE(image->size(), info.bounds.size());
+        const QRect client = window->clientRect().translated(-info.bounds.topLeft());
+        QCOMPARE(differingPixels(image->copy(client), window->image()), 0);
+
+        const quint32 number = window->number();
+        window.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_platform->grabWindow(number), waitMs);
+        QVERIFY(m_platform->grabWindow(number).error().is(CaptureError::windowUnavailable));
+    }
+
+    // With a compositing manager the window's own pixmap is read, so covered parts show too.
+    void grabWindowUnderCompositingIncludesCoveredParts()
+    {
+        // Act as a minimal compositing manager: automatic redirection keeps every top-level's
+        // contents in a pixmap while the server still paints the screen.
+        auto manager = x11::X11Connection::open({});
+        QVERIFY(manager);
+        xcb_connection_t *c = (*manager)->get();
+        QVERIFY((*manager)->extensions().composite);
+        const xcb_window_t owner = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, (*manager)->root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_composite_redirect_subwindows(c, (*manager)->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        xcb_set_selection_owner(c, owner, (*manager)->atoms().netWmCmS, XCB_CURRENT_TIME);
+        QVERIFY(x11::reply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c)));
+        QVERIFY(m_platform->isCompositing());
+
+        PatternWindow covered(QStringLiteral("Covered"), QSize(200, 120));
+        const PlatformWindow info = showAndWait(covered);
+        QVERIFY(info.number);
+        PatternWindow cover(QStringLiteral("Cover"), QSize(200, 120));
+        cover.show();
+        cover.move(covered.pos());
+        QTRY_VERIFY_WITH_TIMEOUT(cover.clientRect().intersects(covered.clientRect()), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(differingPixels(*m_platform->grabRootRect(covered.clientRect()), covered.image()) > 0,
+                                 waitMs);
+
+        const auto image = m_platform->grabWindow(covered.number());
+        QVERIFY2(image, qPrintable(image ? QString() : image.error().message()));
+        QCOMPARE(image->size(), info.bounds.size());
+        const QRect client = covered.clientRect().translated(-listed(covered.number()).bounds.topLeft());
+        QCOMPARE(differingPixels(image->copy(client), covered.image()), 0);
+
+        manager->reset(); // closing the manager's connection ends the redirection
+        QTRY_VERIFY_WITH_TIMEOUT(!m_platform->isCompositing(), waitMs);
+    }
+
+    void wheelClicksScrollTheWindowUnderThem()
+    {
+        QPlainTextEdit editor;
+        QStringList lines;
+        for (int i = 0; i < 400; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        editor.setPlainText(lines.join(QLatin1Char('\n')));
+        editor.resize(400, 300);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(quint32(editor.winId())).isOnScreen, waitMs);
+        QVERIFY(m_platform->activateWindow(quint32(editor.winId())));
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform->windows().value(0).number, quint32(editor.winId()), waitMs);
+
+        QScrollBar *bar = editor.verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        const QPoint centre = editor.viewport()->mapToGlobal(editor.viewport()->rect().center());
+
+        QVERIFY(m_platform->postWheelClicks(centre, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, waitMs);
+        const int down = bar->value();
+
+        QVERIFY(m_platform->postWheelClicks(centre, -2));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() < down, waitMs);
+        QVERIFY(bar->value() >= 0);
+    }
+
+};
+
+QTEST_MAIN(X11PlatformTest)
+#include "tst_x11_platform.moc"
