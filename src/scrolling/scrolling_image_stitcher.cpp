@@ -163,37 +163,48 @@ CancelCheck AsyncScrollingImageStitcher::cancelCheck(const CancellationToken &to
     return [cancelled, closing = m_closing] { return cancelled->load() || closing->load(); };
 }
 
-// Each request first checks whether it was cancelled while it waited in the queue. The
-// coroutines do not touch `this` after their await: the stitcher may be gone by then.
+namespace {
+
+// The coroutine holds nothing but the future, so it outlives the stitcher safely.
+template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future)
+{
+    co_return co_await future;
+}
+
+} // namespace
+
+// Each request first checks whether it was cancelled while it waited in the queue.
 QCoro::Task<Expected<AppendResult>> AsyncScrollingImageStitcher::append(QImage frame, CancellationToken token)
 {
     ScrollingImageStitcher *stitcher = m_stitcher.get();
-    co_return co_await QtConcurrent::run(
-        &m_pool, [stitcher, frame = std::move(frame), cancel = cancelCheck(token)]() -> Expected<AppendResult> {
-            if (isCancelled(cancel))
-                return TaskCancelledError::cancelled;
-            return stitcher->append(frame, cancel);
-        });
+    auto job = [stitcher, frame = std::move(frame), cancel = cancelCheck(token)]() -> Expected<AppendResult> {
+        if (isCancelled(cancel))
+            return TaskCancelledError::cancelled;
+        return stitcher->append(frame, cancel);
+    };
+    return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)));
 }
 
 QCoro::Task<Expected<QImage>> AsyncScrollingImageStitcher::makeImage(CancellationToken token)
 {
     const ScrollingImageStitcher *stitcher = m_stitcher.get();
-    co_return co_await QtConcurrent::run(&m_pool, [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
+    auto job = [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
         if (isCancelled(cancel))
             return TaskCancelledError::cancelled;
         return stitcher->makeImage(cancel);
-    });
+    };
+    return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)));
 }
 
 QCoro::Task<Expected<QImage>> AsyncScrollingImageStitcher::makePreview(CancellationToken token)
 {
     const ScrollingImageStitcher *stitcher = m_stitcher.get();
-    co_return co_await QtConcurrent::run(&m_pool, [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
+    auto job = [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
         if (isCancelled(cancel))
             return TaskCancelledError::cancelled;
         return stitcher->makePreview(cancel);
-    });
+    };
+    return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)));
 }
 
 } // namespace lumisnap
