@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     const qsizetype differing = differingPixels(ours, theirs);
     const QString pixels =
         differing == 0 ? QStringLiteral("same pixels") : QStringLiteral("%1 pixels differ").arg(differing);
-    std::printf("grab: %.2fx vs QScreen::grabWindow (ours %.1f ms, Qt %.1f ms, %dx%d, %s)\n", qtMs / oursMs, oursMs,
-                qtMs, full.width(), full.height(), qPrintable(pixels));
+    std::printf("grab: %.2fx vs QScreen::grabWindow (ours %.1f ms, Qt %.1f ms, %dx%d, %s)\n", qtMs / oursMs,
+                oursMs, qtMs, full.width(), full.height(), qPrintable(pixels));
     return differing == 0 ? 0 : 1;
 }

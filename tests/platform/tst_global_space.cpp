@@ -16,16 +16,19 @@ private Q_SLOTS:
 
         const QRect hd(0, 0, 1920, 1080);
         QTest::newRow("primary itself") << hd << 1.0 << hd << QRectF(0, 0, 1920, 1080);
-        QTest::newRow("window on primary") << hd << 1.0 << QRect(100, 50, 400, 300) << QRectF(100, 730, 400, 300);
+        QTest::newRow("window on primary")
+            << hd << 1.0 << QRect(100, 50, 400, 300) << QRectF(100, 730, 400, 300);
         QTest::newRow("shorter screen to the right, tops aligned")
             << hd << 1.0 << QRect(1920, 0, 1280, 1024) << QRectF(1920, 56, 1280, 1024);
         QTest::newRow("screen below the primary")
             << hd << 1.0 << QRect(0, 1080, 1280, 1024) << QRectF(0, -1024, 1280, 1024);
         QTest::newRow("primary not at the root origin")
-            << QRect(1280, 0, 1920, 1080) << 1.0 << QRect(0, 200, 1280, 1024) << QRectF(-1280, -144, 1280, 1024);
+            << QRect(1280, 0, 1920, 1080) << 1.0 << QRect(0, 200, 1280, 1024)
+            << QRectF(-1280, -144, 1280, 1024);
         QTest::newRow("scale 2") << QRect(0, 0, 2880, 1800) << 2.0 << QRect(200, 100, 800, 600)
                                  << QRectF(100, 550, 400, 300);
-        QTest::newRow("scale 0 counts as 1") << hd << 0.0 << QRect(10, 20, 30, 40) << QRectF(10, 1020, 30, 40);
+        QTest::newRow("scale 0 counts as 1")
+            << hd << 0.0 << QRect(10, 20, 30, 40) << QRectF(10, 1020, 30, 40);
     }
 
     void rectangles()
@@ -47,7 +50,8 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("global");
 
         const QRect hd(0, 0, 1920, 1080);
-        QTest::newRow("root origin is the primary's top-left") << hd << 1.0 << QPointF(0, 0) << QPointF(0, 1080);
+        QTest::newRow("root origin is the primary's top-left")
+            << hd << 1.0 << QPointF(0, 0) << QPointF(0, 1080);
         QTest::newRow("bottom-right corner") << hd << 1.0 << QPointF(1920, 1080) << QPointF(1920, 0);
         QTest::newRow("on the screen to the right") << hd << 1.0 << QPointF(2000, 100) << QPointF(2000, 980);
         QTest::newRow("primary offset, scale 2")

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace lumisnap;
@@ -129,7 +130,8 @@ private Q_SLOTS:
     {
         const auto platform = X11Platform::connect(":4711");
         QVERIFY(!platform);
-        QVERIFY2(platform.error().message().contains(QLatin1String(":4711")), qPrintable(platform.error().message()));
+        QVERIFY2(platform.error().message().contains(QLatin1String(":4711")),
+                 qPrintable(platform.error().message()));
     }
 
     void lostConnectionFailsCleanly()
@@ -194,10 +196,10 @@ private Q_SLOTS:
         QCOMPARE(info.alpha, 1.0);
         // The frame holds the client and the window manager's title bar above it.
         QVERIFY2(info.bounds.contains(front.clientRect()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                         .arg(info.bounds.x())
-                                                                         .arg(info.bounds.y())
-                                                                         .arg(info.bounds.width())
-                                                                         .arg(info.bounds.height())));
+                                                                          .arg(info.bounds.x())
+                                                                          .arg(info.bounds.y())
+                                                                          .arg(info.bounds.width())
+                                                                          .arg(info.bounds.height())));
         QVERIFY(info.bounds.top() < front.clientRect().top());
 
         auto list = m_platform->windows();
@@ -243,11 +245,27 @@ private Q_SLOTS:
         QVERIFY(showAndWait(window).number);
         const QRect client = window.clientRect();
 
+        // Put the pattern back with the unused top byte cleared, as servers may keep it; later
+        // requests on this connection see the result.
+        QImage cleared = window.image().copy();
+        auto *bits = reinterpret_cast<quint32 *>(cleared.bits());
+        std::transform(bits, bits + cleared.sizeInBytes() / 4, bits, [](quint32 p) { return p & 0xffffffu; });
+        xcb_connection_t *c = (*connection)->get();
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, window.number(), 0, nullptr);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window.number(), gc, uint16_t(cleared.width()),
+                      uint16_t(cleared.height()), 0, 0, 0, 24, uint32_t(cleared.sizeInBytes()),
+                      cleared.constBits());
+        xcb_free_gc(c, gc);
+
         const auto whole = platform.grabRootRect(client);
         QVERIFY(whole);
         QCOMPARE(differingPixels(*whole, window.image()), 0);
-        QVERIFY(whole->format() == QImage::Format_RGB32 || whole->format() == QImage::Format_ARGB32_Premultiplied);
-        QCOMPARE(qAlpha(whole->pixel(5, 5)), 255);
+        QVERIFY(whole->format() == QImage::Format_RGB32 ||
+                whole->format() == QImage::Format_ARGB32_Premultiplied);
+        // Opaque in memory too, not only through QImage::pixel, which masks the top byte.
+        const auto *row = reinterpret_cast<const quint32 *>(whole->constScanLine(5));
+        QCOMPARE(row[5] >> 24, 0xffu);
 
         // A smaller grab next (the segment is reused), then the first image must be unchanged.
         const QRect inner = client.adjusted(30, 20, -50, -40);
@@ -265,6 +283,7 @@ private Q_SLOTS:
         const auto outside = platform.grabRootRect(QRect(rootRect.right() + 10, 0, 50, 50));
         QVERIFY(!outside);
         QVERIFY(outside.error().is(CaptureError::emptyCapture));
+        QCOMPARE((*connection)->extensions().shm, sharedMemory); // no silent fallback
     }
 
     void grabWindowIncludesFrame()
@@ -309,8 +328,8 @@ private Q_SLOTS:
         cover.show();
         cover.move(covered.pos());
         QTRY_VERIFY_WITH_TIMEOUT(cover.clientRect().intersects(covered.clientRect()), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(differingPixels(*m_platform->grabRootRect(covered.clientRect()), covered.image()) > 0,
-                                 waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            differingPixels(*m_platform->grabRootRect(covered.clientRect()), covered.image()) > 0, waitMs);
 
         const auto image = m_platform->grabWindow(covered.number());
         QVERIFY2(image, qPrintable(image ? QString() : image.error().message()));
@@ -348,7 +367,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(bar->value() < down, waitMs);
         QVERIFY(bar->value() >= 0);
     }
-
 };
 
 QTEST_MAIN(X11PlatformTest)

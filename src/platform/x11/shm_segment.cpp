@@ -10,18 +10,22 @@
 
 namespace lumisnap::x11 {
 
-Expected<std::unique_ptr<ShmSegment>> ShmSegment::create(std::shared_ptr<X11Connection> connection, size_t size)
+Expected<std::unique_ptr<ShmSegment>> ShmSegment::create(std::shared_ptr<X11Connection> connection,
+                                                         size_t size)
 {
     const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (shmId < 0)
-        return Error::system(QStringLiteral("shmget failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return Error::system(
+            QStringLiteral("shmget failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     void *address = shmat(shmId, nullptr, 0);
     if (address == reinterpret_cast<void *>(-1)) {
         const int savedErrno = errno;
         shmctl(shmId, IPC_RMID, nullptr);
-        return Error::system(QStringLiteral("shmat failed: %1").arg(QString::fromLocal8Bit(std::strerror(savedErrno))));
+        return Error::system(
+            QStringLiteral("shmat failed: %1").arg(QString::fromLocal8Bit(std::strerror(savedErrno))));
     }
-    std::unique_ptr<ShmSegment> segment(new ShmSegment(connection, static_cast<unsigned char *>(address), size));
+    std::unique_ptr<ShmSegment> segment(
+        new ShmSegment(connection, static_cast<unsigned char *>(address), size));
 
     auto *c = connection->get();
     const xcb_shm_seg_t id = xcb_generate_id(c);

@@ -16,7 +16,8 @@ class X11Connection;
 // it, so the kernel frees it even if this process dies.
 class ShmSegment {
 public:
-    static Expected<std::unique_ptr<ShmSegment>> create(std::shared_ptr<X11Connection> connection, size_t size);
+    static Expected<std::unique_ptr<ShmSegment>> create(std::shared_ptr<X11Connection> connection,
+                                                        size_t size);
 
     ShmSegment(const ShmSegment &) = delete;
     ShmSegment &operator=(const ShmSegment &) = delete;

@@ -35,13 +35,15 @@ std::optional<Error> checkPixelFormat(const X11Connection &connection, uint8_t d
             }
         }
     }
-    const bool trueColor = visual && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xff0000 &&
-                           visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+    const bool trueColor = visual && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                           visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 &&
+                           visual->blue_mask == 0xff;
     if ((depth == 24 || depth == 32) && fourBytes && trueColor)
         return std::nullopt;
-    return Error::system(QStringLiteral("Unsupported screen format: depth %1; only 24-bit and 32-bit TrueColor "
-                                        "screens with 32 bits per pixel can be captured")
-                             .arg(depth));
+    return Error::system(
+        QStringLiteral("Unsupported screen format: depth %1; only 24-bit and 32-bit TrueColor "
+                       "screens with 32 bits per pixel can be captured")
+            .arg(depth));
 }
 
 // Copies server pixels into `image` (same size, 32 bits per pixel, rows packed). Opaque formats
@@ -78,25 +80,18 @@ QImage newImage(const QRect &rect, bool keepAlpha)
 Expected<QImage> X11Platform::grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha)
 {
     auto *c = m_connection->get();
-    const size_t needed = size_t(rect.width()) * size_t(rect.height()) * 4;
-    if (!m_shm || m_shm->size() < needed) {
-        m_shm.reset();
-        auto segment = ShmSegment::create(m_connection, needed);
-        if (!segment)
-            return segment.error();
-        m_shm = std::move(*segment);
-    }
     ErrorReply error;
-    const auto answer = reply(c, xcb_shm_get_image_reply,
-                              xcb_shm_get_image(c, drawable, int16_t(rect.x()), int16_t(rect.y()),
-                                                uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
-                                                XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->id(), 0),
-                              &error);
+    const auto answer =
+        reply(c, xcb_shm_get_image_reply,
+              xcb_shm_get_image(c, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                                uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->id(), 0),
+              &error);
     if (!answer)
         return xError("ShmGetImage", error.get());
     QImage image = newImage(rect, keepAlpha);
     if (image.isNull())
-        return Error::system(QStringLiteral("Not enough memory for a %1x%2 image").arg(rect.width()).arg(rect.height()));
+        return Error::system(
+            QStringLiteral("Not enough memory for a %1x%2 image").arg(rect.width()).arg(rect.height()));
     copyPixels(m_shm->data(), image, serverSwapsBytes(*m_connection), keepAlpha);
     return image;
 }
@@ -105,17 +100,19 @@ Expected<QImage> X11Platform::grabWithGetImage(xcb_drawable_t drawable, const QR
 {
     auto *c = m_connection->get();
     ErrorReply error;
-    const auto answer = reply(c, xcb_get_image_reply,
-                              xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()),
-                                            int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
-                              &error);
+    const auto answer =
+        reply(c, xcb_get_image_reply,
+              xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()),
+                            uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+              &error);
     if (!answer)
         return xError("GetImage", error.get());
     if (size_t(xcb_get_image_data_length(answer.get())) < size_t(rect.width()) * size_t(rect.height()) * 4)
         return Error::system(QStringLiteral("The X server sent a short image"));
     QImage image = newImage(rect, keepAlpha);
     if (image.isNull())
-        return Error::system(QStringLiteral("Not enough memory for a %1x%2 image").arg(rect.width()).arg(rect.height()));
+        return Error::system(
+            QStringLiteral("Not enough memory for a %1x%2 image").arg(rect.width()).arg(rect.height()));
     copyPixels(xcb_get_image_data(answer.get()), image, serverSwapsBytes(*m_connection), keepAlpha);
     return image;
 }
@@ -125,16 +122,19 @@ Expected<QImage> X11Platform::grabDrawable(xcb_drawable_t drawable, uint8_t dept
     if (const auto unsupported = checkPixelFormat(*m_connection, depth))
         return *unsupported;
     const bool keepAlpha = depth == 32;
-    if (m_connection->extensions().shm) {
-        auto image = grabWithShm(drawable, rect, keepAlpha);
-        if (image || m_connection->hasFailed())
-            return image;
-        // Shared memory is not usable with this server (remote, or another user's server):
-        // stay with plain GetImage from now on.
+    const size_t needed = size_t(rect.width()) * size_t(rect.height()) * 4;
+    if (m_connection->extensions().shm && (!m_shm || m_shm->size() < needed)) {
         m_shm.reset();
-        m_connection->disableShm();
+        auto segment = ShmSegment::create(m_connection, needed);
+        if (segment)
+            m_shm = std::move(*segment);
+        else if (m_connection->hasFailed())
+            return m_connection->lostError();
+        else // the server cannot share memory with us (remote, or another user's): plain GetImage from now on
+            m_connection->disableShm();
     }
-    return grabWithGetImage(drawable, rect, keepAlpha);
+    return m_connection->extensions().shm ? grabWithShm(drawable, rect, keepAlpha)
+                                          : grabWithGetImage(drawable, rect, keepAlpha);
 }
 
 Expected<QImage> X11Platform::grabRootRect(const QRect &rootRect)
@@ -168,7 +168,8 @@ Expected<QImage> X11Platform::grabWindow(quint32 windowNumber)
     for (;;) {
         const auto tree = reply(c, xcb_query_tree_reply, xcb_query_tree(c, frame));
         if (!tree)
-            return m_connection->hasFailed() ? m_connection->lostError() : Error(CaptureError::windowUnavailable);
+            return m_connection->hasFailed() ? m_connection->lostError()
+                                             : Error(CaptureError::windowUnavailable);
         if (tree->parent == root || tree->parent == XCB_NONE)
             break;
         frame = tree->parent;
@@ -186,7 +187,8 @@ Expected<QImage> X11Platform::grabWindow(quint32 windowNumber)
     const auto rootGeometry = reply(c, xcb_get_geometry_reply, rootGeometryCookie);
     if (m_connection->hasFailed())
         return m_connection->lostError();
-    if (!attributes || !geometry || !position || !rootGeometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+    if (!attributes || !geometry || !position || !rootGeometry ||
+        attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return CaptureError::windowUnavailable;
     const int border = geometry->border_width;
     const QSize outerSize(geometry->width + 2 * border, geometry->height + 2 * border);
@@ -194,7 +196,8 @@ Expected<QImage> X11Platform::grabWindow(quint32 windowNumber)
     if (m_connection->extensions().composite && isCompositing()) {
         // The window's own pixmap holds all of it, covered and off-screen parts included.
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        const ErrorReply error(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap)));
+        const ErrorReply error(
+            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap)));
         if (!error) {
             auto image = grabDrawable(pixmap, geometry->depth, QRect(QPoint(0, 0), outerSize));
             xcb_free_pixmap(c, pixmap);
@@ -220,8 +223,8 @@ bool X11Platform::isCompositing() const
     if (m_connection->hasFailed())
         return false;
     auto *c = m_connection->get();
-    const auto owner = reply(c, xcb_get_selection_owner_reply,
-                             xcb_get_selection_owner(c, m_connection->atoms().netWmCmS));
+    const auto owner =
+        reply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, m_connection->atoms().netWmCmS));
     return owner && owner->owner != XCB_NONE;
 }
 
@@ -230,8 +233,9 @@ bool X11Platform::preflightScreenCaptureAccess()
     if (m_connection->hasFailed())
         return false;
     auto *c = m_connection->get();
-    const auto answer = reply(c, xcb_get_image_reply,
-                              xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection->root(), 0, 0, 1, 1, ~0u));
+    const auto answer =
+        reply(c, xcb_get_image_reply,
+              xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection->root(), 0, 0, 1, 1, ~0u));
     return answer != nullptr;
 }
 

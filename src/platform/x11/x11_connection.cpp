@@ -25,7 +25,8 @@ Expected<std::shared_ptr<X11Connection>> X11Connection::open(const QByteArray &d
     std::shared_ptr<X11Connection> result(
         new X11Connection(connection, screenNumber, QString::fromLocal8Bit(name)));
     if (!result->m_screen)
-        return Error::system(QStringLiteral("Display %1 has no screen %2").arg(result->m_displayName).arg(screenNumber));
+        return Error::system(
+            QStringLiteral("Display %1 has no screen %2").arg(result->m_displayName).arg(screenNumber));
     result->queryExtensions();
     result->internAtoms();
     if (result->hasFailed())
@@ -61,13 +62,6 @@ void X11Connection::drainEvents() const
     }
 }
 
-xcb_atom_t X11Connection::intern(const char *name) const
-{
-    const auto cookie = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    const auto answer = reply(m_connection, xcb_intern_atom_reply, cookie);
-    return answer ? answer->atom : XCB_NONE;
-}
-
 void X11Connection::queryExtensions()
 {
     auto *c = m_connection;
@@ -96,12 +90,12 @@ void X11Connection::queryExtensions()
     if (randr) {
         const auto version = reply(c, xcb_randr_query_version_reply, randrCookie);
         m_extensions.randrMonitors =
-            version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
+            version &&
+            (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
     }
     if (composite) {
         const auto version = reply(c, xcb_composite_query_version_reply, compositeCookie);
-        m_extensions.composite =
-            version && (version->major_version > 0 || version->minor_version >= 2);
+        m_extensions.composite = version && (version->major_version > 0 || version->minor_version >= 2);
     }
 }
 

@@ -90,8 +90,6 @@ public:
     // Stops using MIT-SHM (after a failed attach, or to exercise the plain path).
     void disableShm() { m_extensions.shm = false; }
 
-    xcb_atom_t intern(const char *name) const;
-
 private:
     X11Connection(xcb_connection_t *connection, int screenNumber, QString displayName);
     void queryExtensions();

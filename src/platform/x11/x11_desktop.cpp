@@ -39,9 +39,9 @@ int X11Platform::showAlert(const AlertRequest &alert)
     box.setInformativeText(alert.informativeText);
     std::vector<QPushButton *> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i) {
-        const auto role = i == 0                     ? QMessageBox::AcceptRole
+        const auto role = i == 0                          ? QMessageBox::AcceptRole
                           : i == alert.buttons.size() - 1 ? QMessageBox::RejectRole
-                                                           : QMessageBox::ActionRole;
+                                                          : QMessageBox::ActionRole;
         buttons.push_back(box.addButton(alert.buttons[i], role));
     }
     if (buttons.empty())

@@ -47,7 +47,8 @@ void X11Platform::warpPointer(const QPoint &rootPoint)
     if (m_connection->hasFailed())
         return;
     auto *c = m_connection->get();
-    xcb_warp_pointer(c, XCB_NONE, m_connection->root(), 0, 0, 0, 0, int16_t(rootPoint.x()), int16_t(rootPoint.y()));
+    xcb_warp_pointer(c, XCB_NONE, m_connection->root(), 0, 0, 0, 0, int16_t(rootPoint.x()),
+                     int16_t(rootPoint.y()));
     xcb_flush(c);
 }
 

@@ -13,7 +13,9 @@ Expected<std::unique_ptr<Platform>> X11Platform::connect(const QByteArray &displ
     return std::unique_ptr<Platform>(std::make_unique<X11Platform>(std::move(*connection)));
 }
 
-X11Platform::X11Platform(std::shared_ptr<x11::X11Connection> connection) : m_connection(std::move(connection)) {}
+X11Platform::X11Platform(std::shared_ptr<x11::X11Connection> connection) : m_connection(std::move(connection))
+{
+}
 
 X11Platform::~X11Platform() = default;
 

@@ -12,7 +12,6 @@ namespace lumisnap {
 
 namespace x11 {
 class X11Connection;
-class GlobalSpace;
 class ShmSegment;
 } // namespace x11
 
@@ -63,6 +62,7 @@ private:
     std::optional<QPoint> queryPointer() const;
     // Reads `rect` of `drawable` (a drawable of `depth`) through MIT-SHM when possible.
     Expected<QImage> grabDrawable(xcb_drawable_t drawable, uint8_t depth, const QRect &rect);
+    // The two ways of reading pixels: into m_shm (which must be large enough), or in the reply.
     Expected<QImage> grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha);
     Expected<QImage> grabWithGetImage(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha);
 

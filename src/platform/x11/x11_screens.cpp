@@ -45,7 +45,8 @@ std::vector<RawScreen> readMonitors(xcb_connection_t *c, const xcb_randr_get_mon
 {
     std::vector<RawScreen> result;
     std::vector<xcb_get_atom_name_cookie_t> names;
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(answer); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(answer); it.rem > 0;
+         xcb_randr_monitor_info_next(&it)) {
         const auto *info = it.data;
         RawScreen screen;
         screen.rootGeometry = QRect(info->x, info->y, info->width, info->height);
@@ -96,7 +97,8 @@ X11Platform::Layout X11Platform::layout() const
 
     // All requests first, then the answers.
     const auto geometryCookie = xcb_get_geometry(c, root);
-    const auto monitorsCookie = ext.randrMonitors ? xcb_randr_get_monitors(c, root, 1) : xcb_randr_get_monitors_cookie_t{};
+    const auto monitorsCookie =
+        ext.randrMonitors ? xcb_randr_get_monitors(c, root, 1) : xcb_randr_get_monitors_cookie_t{};
     const auto activeCookie = ext.xinerama ? xcb_xinerama_is_active(c) : xcb_xinerama_is_active_cookie_t{};
     const auto xineramaCookie =
         ext.xinerama ? xcb_xinerama_query_screens(c) : xcb_xinerama_query_screens_cookie_t{};
@@ -114,15 +116,17 @@ X11Platform::Layout X11Platform::layout() const
         return result;
 
     const int monitorCount = monitors ? xcb_randr_get_monitors_monitors_length(monitors.get()) : 0;
-    const int xineramaCount =
-        active && active->state && xinerama ? xcb_xinerama_query_screens_screen_info_length(xinerama.get()) : 0;
+    const int xineramaCount = active && active->state && xinerama
+                                  ? xcb_xinerama_query_screens_screen_info_length(xinerama.get())
+                                  : 0;
     std::vector<RawScreen> raw;
     if (monitorCount > 0 && xineramaCount <= monitorCount)
         raw = readMonitors(c, monitors.get());
     else if (xineramaCount > 0)
         raw = readXinerama(xinerama.get());
     else
-        raw.push_back({QStringLiteral("screen"), QRect(0, 0, rootGeometry->width, rootGeometry->height), 1u, true});
+        raw.push_back(
+            {QStringLiteral("screen"), QRect(0, 0, rootGeometry->width, rootGeometry->height), 1u, true});
 
     // The primary screen first, the others in the server's order.
     auto primary = std::find_if(raw.begin(), raw.end(), [](const RawScreen &s) { return s.primary; });

@@ -118,8 +118,9 @@ QList<PlatformWindow> X11Platform::windows() const
     const Atoms &atoms = m_connection->atoms();
 
     // Bottom to top: the window manager's stacking list, else the root's children.
-    const auto stacking = reply(c, xcb_get_property_reply,
-                                xcb_get_property(c, 0, root, atoms.netClientListStacking, XCB_ATOM_WINDOW, 0, 65536));
+    const auto stacking =
+        reply(c, xcb_get_property_reply,
+              xcb_get_property(c, 0, root, atoms.netClientListStacking, XCB_ATOM_WINDOW, 0, 65536));
     std::vector<xcb_window_t> order;
     if (stacking && stacking->format == 32 && stacking->value_len > 0) {
         const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(stacking.get()));
