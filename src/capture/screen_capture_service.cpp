@@ -37,14 +37,17 @@ double effectiveScale(double scale)
 
 } // namespace
 
+bool frameContains(const QRectF &frame, QPointF point)
+{
+    return point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top() &&
+           point.y() < frame.bottom();
+}
+
 std::optional<ScreenInfo> ScreenCaptureService::screenContaining(const QRectF &rect) const
 {
     const QPointF mid = rect.center();
     for (const ScreenInfo &screen : m_platform->screens()) {
-        // Closed on the low edges and open on the high ones, so that a point on the border of two
-        // side-by-side screens belongs to exactly one of them.
-        const QRectF &f = screen.frame;
-        if (mid.x() >= f.left() && mid.x() < f.right() && mid.y() >= f.top() && mid.y() < f.bottom())
+        if (frameContains(screen.frame, mid))
             return screen;
     }
     return m_platform->mainScreen();

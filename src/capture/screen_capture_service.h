@@ -13,6 +13,11 @@
 
 namespace lumisnap {
 
+// Whether a screen's `frame` holds `point` (both in the global space). Closed on the low edges
+// and open on the high ones, so that a point on the border of two side-by-side screens belongs
+// to exactly one of them.
+bool frameContains(const QRectF &frame, QPointF point);
+
 // Images of the screen: a rectangle of one display (without the program's own windows and
 // without the cursor), a single window, and a crop of an already captured screen image.
 // Rectangles are in the global space (points, origin bottom-left of the primary screen, y up).

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "app/capture_controllers.h"
+#include "app/capture_item.h"
+#include "app/error.h"
+#include "app/platform.h"
+#include "capture/screen_capture_service.h"
+#include "render/image_export_service.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumisnap {
+
+// The one coordinator of the program: the recent captures (newest first), whether the screen may
+// be read, the capture commands from the menu through their selection steps to a new capture,
+// the autosave of every capture, and every window a capture opens. Lives on the main thread.
+//
+// Observable fields notify on every assignment, even of an equal value. Every callback and task
+// the store hands out holds it weakly and does nothing once it is gone.
+class CaptureStore : public QObject {
+    Q_OBJECT
+public:
+    using ErrorPresenter = std::function<void(const Error &)>;
+
+    CaptureStore(ImageExportService exportService, ErrorPresenter presentError,
+                 std::chrono::milliseconds autosaveDelay, Platform &platform,
+                 CaptureControllerFactories factories = {}, QObject *parent = nullptr);
+    ~CaptureStore() override;
+
+    // --- Observable state ----------------------------------------------------------------------
+    const QList<std::shared_ptr<CaptureItem>> &items() const { return m_items; }
+    void setItems(const QList<std::shared_ptr<CaptureItem>> &items);
+
+    bool hasScreenCaptureAccess() const { return m_hasScreenCaptureAccess; }
+    void setHasScreenCaptureAccess(bool access);
+
+    // A capture command is in progress; new commands are refused.
+    bool isCapturing() const { return m_isCapturing; }
+
+    // --- Fixed configuration and services ------------------------------------------------------
+    std::chrono::milliseconds autosaveDelay() const { return m_autosaveDelay; }
+    const ScreenCaptureService &captureService() const { return m_captureService; }
+    const ImageExportService &exportService() const { return m_exportService; }
+    void presentError(const Error &error) const;
+
+    // --- Controllers (none while not running) --------------------------------------------------
+    CaptureTrayController *trayController() const { return m_trayController.get(); }
+    AreaSelectionController *areaSelectionController() const { return m_areaSelectionController.get(); }
+    WindowSelectionController *windowSelectionController() const { return m_windowSelectionController.get(); }
+    ScrollingCaptureController *scrollingController() const { return m_scrollingController.get(); }
+
+    // --- Commands (from the menu; each returns at once) ----------------------------------------
+    void captureArea();
+    void captureWindow();
+    void captureFullScreen();
+    void captureScrollingArea();
+    void showTray();
+
+    // --- Screen access -------------------------------------------------------------------------
+    // Checks access without prompting and, when it is missing, asks once per run.
+    bool ensureScreenCaptureAccess();
+    void requestScreenCaptureAccess();
+    bool didRequestScreenCaptureAccessThisLaunch() const { return m_didRequestScreenCaptureAccessThisLaunch; }
+    // The "Screen Recording access is required" alert, at most once per store (one per run).
+    void showScreenRecordingAlert();
+    // Opens the desktop's screen-access settings; false when none could be opened.
+    bool openScreenRecordingSettings();
+
+    // --- Flow steps ----------------------------------------------------------------------------
+    // The first screen whose frame holds the pointer.
+    std::optional<ScreenInfo> screenUnderPointer() const;
+    // A new capture at the front of the list; shows the tray and starts its autosave countdown.
+    void addCapture(const QImage &image);
+    void captureSelectedWindow(quint32 windowNumber);
+    void startScrollingCapture(const QImage &image, const QRectF &rect);
+    void finishScrollingCapture(const std::optional<QImage> &image);
+
+    // --- Autosave ------------------------------------------------------------------------------
+    // Starts, or restarts, the item's countdown; when it runs out and the item is still
+    // scheduled, the item is saved.
+    void scheduleAutosave(const std::shared_ptr<CaptureItem> &item);
+    // The user moved the tray: every pending countdown stops.
+    void pauseAutosavesForTrayMove();
+    // Renders the item if needed and writes it: a new file in the output folder, or its own file
+    // again. Failures are shown and mark the item failed.
+    bool saveItem(CaptureItem &item);
+
+Q_SIGNALS:
+    void itemsChanged();
+    void hasScreenCaptureAccessChanged();
+    void isCapturingChanged();
+
+private:
+    void setIsCapturing(bool capturing);
+    // Releases a controller that may still be running the callback that asked for its release:
+    // it is destroyed on the next turn of the event loop.
+    template <typename T> void release(std::unique_ptr<T> &controller);
+
+    static QCoro::Task<> runFullScreenCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
+                                              std::optional<QRectF> frame, CancellationToken token);
+    static QCoro::Task<> runWindowCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
+                                          quint32 windowNumber);
+    static QCoro::Task<> runAutosave(QPointer<CaptureStore> self, std::weak_ptr<CaptureItem> item,
+                                     std::chrono::milliseconds delay, CancellationToken token);
+
+    Platform &m_platform;
+    CaptureControllerFactories m_factories;
+
+    QList<std::shared_ptr<CaptureItem>> m_items;
+    bool m_hasScreenCaptureAccess;
+    const std::chrono::milliseconds m_autosaveDelay;
+    bool m_isCapturing = false;
+    const ErrorPresenter m_presentError;
+    const ScreenCaptureService m_captureService;
+    const ImageExportService m_exportService;
+    std::unique_ptr<CaptureTrayController> m_trayController;
+    std::map<QUuid, std::unique_ptr<AnnotationWindowController>> m_editorControllers;
+    std::vector<std::unique_ptr<PinnedShotController>> m_pinnedControllers;
+    std::unique_ptr<AreaSelectionController> m_areaSelectionController;
+    std::unique_ptr<WindowSelectionController> m_windowSelectionController;
+    std::unique_ptr<ScrollingCaptureController> m_scrollingController;
+    bool m_didRequestScreenCaptureAccessThisLaunch = false;
+
+    // The alert's flags belong to this store, which lives for the whole run.
+    bool m_alertIsShowing = false;
+    bool m_alertShownThisLaunch = false;
+
+    // The running full-screen or window capture task, cancelled when the store goes away.
+    TaskHandle m_captureTask;
+    std::vector<std::shared_ptr<void>> m_releasedControllers;
+};
+
+} // namespace lumisnap

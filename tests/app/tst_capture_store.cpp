@@ -1,0 +1,490 @@
+#include "app/capture_error.h"
+#include "app/capture_store.h"
+#include "support/fake_platform.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumisnap;
+using namespace std::chrono_literals;
+using lumisnap::testing::FakePlatform;
+
+namespace {
+
+QImage solidImage(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+// Test controllers drive the store's callbacks the way the real windows do, and list themselves
+// while they exist, so that a test can reach the running one and see when it is destroyed.
+template <typename Self> struct Listed {
+    explicit Listed(std::vector<Self *> &list) : list(list) { list.push_back(static_cast<Self *>(this)); }
+    ~Listed() { list.erase(std::find(list.begin(), list.end(), static_cast<Self *>(this))); }
+    std::vector<Self *> &list;
+};
+
+struct TestAreaSelection : AreaSelectionController, Listed<TestAreaSelection> {
+    TestAreaSelection(std::vector<TestAreaSelection *> &list, AreaSelectionRequest request)
+        : Listed(list), request(std::move(request))
+    {
+    }
+    void begin() override { ++begun; }
+    // A completed selection: finish first, then deliver, then keep using this object.
+    void select(const QRectF &rect, const QImage &image)
+    {
+        request.onFinish();
+        if (request.onRegionSelection)
+            request.onRegionSelection(rect, image);
+        else
+            request.onSelection(image);
+        ++deliveries;
+    }
+    void escape() { request.onFinish(); }
+
+    AreaSelectionRequest request;
+    int begun = 0;
+    int deliveries = 0;
+};
+
+struct TestWindowSelection : WindowSelectionController, Listed<TestWindowSelection> {
+    TestWindowSelection(std::vector<TestWindowSelection *> &list, WindowSelectionRequest request)
+        : Listed(list), request(std::move(request))
+    {
+    }
+    void begin() override {}
+    void pick(quint32 number)
+    {
+        request.onFinish();
+        request.onSelection(number);
+    }
+    WindowSelectionRequest request;
+};
+
+struct TestScrolling : ScrollingCaptureController, Listed<TestScrolling> {
+    TestScrolling(std::vector<TestScrolling *> &list, ScrollingCaptureRequest request)
+        : Listed(list), request(std::move(request))
+    {
+    }
+    void showWindow() override { ++shown; }
+    ScrollingCaptureRequest request;
+    int shown = 0;
+};
+
+struct TestTray : CaptureTrayController, Listed<TestTray> {
+    TestTray(std::vector<TestTray *> &list, std::function<void()> onMove) : Listed(list), onMove(std::move(onMove)) {}
+    void refitWindow() override { ++refits; }
+    void showWindow() override { ++shows; }
+    void closeWindow() override {}
+    std::function<void()> onMove;
+    int refits = 0;
+    int shows = 0;
+};
+
+// A store on a scripted desktop of two screens, with test controllers, saving into a temporary
+// Downloads folder and recording the errors it presents.
+struct Harness {
+    explicit Harness(std::chrono::milliseconds autosaveDelay = 30s, bool withFactories = true)
+    {
+        platform.screenList = {
+            FakePlatform::makeScreen({0, 0}, {800, 600}, 1.0, 1, 600),
+            FakePlatform::makeScreen({800, 0}, {640, 480}, 1.0, 2, 600),
+        };
+        platform.rootImage = solidImage({1440, 600}, Qt::darkCyan);
+        CaptureControllerFactories factories;
+        if (withFactories) {
+            factories.areaSelection = [this](AreaSelectionRequest request, ScreenCaptureService) {
+                ++areaFactoryCalls;
+                return std::make_unique<TestAreaSelection>(areas, std::move(request));
+            };
+            factories.windowSelection = [this](WindowSelectionRequest request) {
+                return std::make_unique<TestWindowSelection>(windowSelections, std::move(request));
+            };
+            factories.scrollingCapture =
+                [this](ScrollingCaptureRequest request) -> Expected<std::unique_ptr<ScrollingCaptureController>> {
+                if (scrollingFailure)
+                    return *scrollingFailure;
+                return std::unique_ptr<ScrollingCaptureController>(
+                    std::make_unique<TestScrolling>(scrollings, std::move(request)));
+            };
+            factories.tray = [this](CaptureStore &, std::function<void()> onMove) {
+                ++trayFactoryCalls;
+                return std::make_unique<TestTray>(trays, std::move(onMove));
+            };
+        }
+        store = std::make_unique<CaptureStore>(
+            ImageExportService(QUrl::fromLocalFile(downloads.path())),
+            [this](const Error &error) { errors.append(error.message()); }, autosaveDelay, platform,
+            std::move(factories));
+        QObject::connect(store.get(), &CaptureStore::isCapturingChanged, store.get(),
+                         [this] { capturing.append(store->isCapturing()); });
+    }
+
+    QStringList savedFiles() const { return QDir(downloads.path()).entryList(QDir::Files); }
+
+    QTemporaryDir downloads;
+    FakePlatform platform;
+    QStringList errors;
+    QList<bool> capturing; // isCapturing after each assignment
+    std::optional<Error> scrollingFailure;
+    std::vector<TestAreaSelection *> areas;
+    std::vector<TestWindowSelection *> windowSelections;
+    std::vector<TestScrolling *> scrollings;
+    std::vector<TestTray *> trays;
+    int areaFactoryCalls = 0;
+    int trayFactoryCalls = 0;
+    std::unique_ptr<CaptureStore> store;
+};
+
+enum class Command { full, area, window, scrolling };
+
+void run(CaptureStore &store, Command command)
+{
+    switch (command) {
+    case Command::full:
+        return store.captureFullScreen();
+    case Command::area:
+        return store.captureArea();
+    case Command::window:
+        return store.captureWindow();
+    case Command::scrolling:
+        return store.captureScrollingArea();
+    }
+}
+
+void addCommandRows()
+{
+    QTest::addColumn<Command>("command");
+    QTest::newRow("full screen") << Command::full;
+    QTest::newRow("area") << Command::area;
+    QTest::newRow("window") << Command::window;
+    QTest::newRow("scrolling") << Command::scrolling;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+
+class CaptureStoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // --- Screen access ---------------------------------------------------------------------------
+
+    // Without access, the first command of a run asks the system once and shows the alert once;
+    // later commands only re-check, silently. No command starts and no error is presented.
+    void missingAccessAsksOnceAndAlertsOnce_data() { addCommandRows(); }
+    void missingAccessAsksOnceAndAlertsOnce()
+    {
+        QFETCH(Command, command);
+        Harness h;
+        h.platform.screenAccess = false;
+        h.platform.screenAccessAfterRequest = false;
+        for (int i = 0; i < 3; ++i)
+            run(*h.store, command);
+
+        QCOMPARE(h.platform.requestCalls, 1);
+        QCOMPARE(h.platform.alerts.size(), 1);
+        const AlertRequest &alert = h.platform.alerts.first();
+        QCOMPARE(alert.message, QStringLiteral("Screen Recording access is required"));
+        QCOMPARE(alert.informativeText,
+                 QStringLiteral("Enable Lumisnap in System Settings > Privacy & Security > Screen & System Audio "
+                                "Recording, then relaunch the app if macOS asks you to."));
+        QCOMPARE(alert.buttons, (QStringList{QStringLiteral("Open Settings"), QStringLiteral("Not Now")}));
+        QVERIFY(h.store->didRequestScreenCaptureAccessThisLaunch());
+        QVERIFY(!h.store->hasScreenCaptureAccess());
+        QVERIFY(h.capturing.isEmpty());
+        QCOMPARE(h.areaFactoryCalls, 0);
+        QVERIFY(h.windowSelections.empty());
+        QTest::qWait(250); // longer than the full-screen capture's wait
+        QVERIFY(h.platform.grabbedRects.isEmpty());
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    // Access granted by the system's prompt lets the command go on, without the alert.
+    void accessGrantedByThePromptStartsTheCommand()
+    {
+        Harness h;
+        h.platform.screenAccess = false;
+        h.platform.screenAccessAfterRequest = true;
+        h.store->captureArea();
+        QCOMPARE(h.platform.requestCalls, 1);
+        QVERIFY(h.platform.alerts.isEmpty());
+        QVERIFY(h.store->hasScreenCaptureAccess());
+        QCOMPARE(h.areas.size(), size_t(1));
+        QCOMPARE(h.areas.front()->begun, 1);
+    }
+
+    // --- Commands while capturing ----------------------------------------------------------------
+
+    // While an area selection runs, any command does nothing at all: no permission check, no
+    // overlay, no change of state.
+    void commandWhileCapturingDoesNothing_data() { addCommandRows(); }
+    void commandWhileCapturingDoesNothing()
+    {
+        QFETCH(Command, command);
+        Harness h;
+        h.store->captureArea();
+        QVERIFY(h.store->isCapturing());
+        const int preflights = h.platform.preflightCalls;
+        const QList<bool> capturing = h.capturing;
+
+        run(*h.store, command);
+        QTest::qWait(250);
+        QCOMPARE(h.platform.preflightCalls, preflights);
+        QCOMPARE(h.areaFactoryCalls, 1);
+        QVERIFY(h.windowSelections.empty());
+        QVERIFY(h.platform.grabbedRects.isEmpty());
+        QCOMPARE(h.capturing, capturing);
+        QVERIFY(h.store->items().isEmpty());
+    }
+
+    // --- isCapturing through every command and every ending ---------------------------------------
+
+    void commandLifecycle_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QList<bool>>("capturing");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QStringList>("errors");
+
+        const QList<bool> once{true, false};
+        const QList<bool> twice{true, false, true, false};
+        const QStringList none;
+        QTest::newRow("full screen captured") << "full" << once << 1 << none;
+        QTest::newRow("full screen grab refused")
+            << "full-grab-fails" << once << 0 << QStringList{QStringLiteral("BadAccess")};
+        QTest::newRow("full screen without any screen")
+            << "full-no-screen" << once << 0 << QStringList{QStringLiteral("Lumisnap could not find the active display.")};
+        QTest::newRow("area selected") << "area-select" << once << 1 << none;
+        QTest::newRow("area escaped") << "area-escape" << once << 0 << none;
+        QTest::newRow("window picked") << "window-pick" << twice << 1 << none;
+        QTest::newRow("window closed after it was picked")
+            << "window-gone" << twice << 0 << QStringList{QStringLiteral("The selected window is no longer available.")};
+        QTest::newRow("window selection escaped") << "window-escape" << once << 0 << none;
+        QTest::newRow("scrolling finished") << "scrolling-finish" << twice << 1 << none;
+        QTest::newRow("scrolling cancelled") << "scrolling-cancel" << twice << 0 << none;
+        QTest::newRow("scrolling window cannot open")
+            << "scrolling-fails" << QList<bool>{true, false, false} << 0 << QStringList{QStringLiteral("no controls")};
+        QTest::newRow("scrolling selection escaped") << "scrolling-escape" << once << 0 << none;
+    }
+
+    void commandLifecycle()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QList<bool>, capturing);
+        QFETCH(int, items);
+        QFETCH(QStringList, errors);
+
+        Harness h;
+        const QImage image = solidImage({40, 30}, Qt::red);
+        const quint32 window = 0x1200003;
+        h.platform.windowImages.insert(window, image);
+
+        if (scenario.startsWith(QLatin1String("full"))) {
+            if (scenario == QLatin1String("full-grab-fails"))
+                h.platform.grabFailure = Error::system(QStringLiteral("BadAccess"));
+            if (scenario == QLatin1String("full-no-screen")) {
+                h.platform.screenList.clear();
+                h.platform.mainScreenIndex = -1;
+            }
+            h.store->captureFullScreen();
+            QVERIFY(h.store->isCapturing());
+            QTRY_VERIFY(!h.store->isCapturing());
+        } else if (scenario.startsWith(QLatin1String("area"))) {
+            h.store->captureArea();
+            QVERIFY(h.areas.front()->request.instruction == std::nullopt);
+            if (scenario == QLatin1String("area-select"))
+                h.areas.front()->select({10, 10, 40, 30}, image);
+            else
+                h.areas.front()->escape();
+        } else if (scenario.startsWith(QLatin1String("window"))) {
+            h.store->captureWindow();
+            if (scenario == QLatin1String("window-escape"))
+                h.windowSelections.front()->request.onFinish();
+            else
+                h.windowSelections.front()->pick(scenario == QLatin1String("window-pick") ? window : window + 1);
+            QTRY_VERIFY(!h.store->isCapturing());
+        } else {
+            if (scenario == QLatin1String("scrolling-fails"))
+                h.scrollingFailure = Error::system(QStringLiteral("no controls"));
+            h.store->captureScrollingArea();
+            TestAreaSelection *area = h.areas.front();
+            QCOMPARE(area->request.instruction.value_or(QString()),
+                     QStringLiteral("Select only the scrolling content. Leave fixed headers and sidebars outside. "
+                                    "Escape cancels."));
+            if (scenario == QLatin1String("scrolling-escape")) {
+                area->escape();
+            } else {
+                area->select({10, 10, 40, 30}, image);
+                if (scenario != QLatin1String("scrolling-fails")) {
+                    QCOMPARE(h.scrollings.size(), size_t(1));
+                    TestScrolling *scrolling = h.scrollings.front();
+                    QCOMPARE(scrolling->shown, 1);
+                    QCOMPARE(scrolling->request.rect, QRectF(10, 10, 40, 30));
+                    QCOMPARE(scrolling->request.firstImage, image);
+                    QCOMPARE(h.store->scrollingController(), static_cast<ScrollingCaptureController *>(scrolling));
+                    scrolling->request.onEnd(scenario == QLatin1String("scrolling-finish") ? std::optional(image)
+                                                                                           : std::nullopt);
+                }
+            }
+        }
+
+        QCOMPARE(h.capturing, capturing);
+        QCOMPARE(h.store->items().size(), items);
+        QCOMPARE(h.errors, errors);
+        // Every controller is released once it has finished, and destroyed on the next turn.
+        QVERIFY(!h.store->areaSelectionController());
+        QVERIFY(!h.store->windowSelectionController());
+        QVERIFY(!h.store->scrollingController());
+        QTRY_VERIFY(h.areas.empty() && h.windowSelections.empty() && h.scrollings.empty());
+    }
+
+    // Without the windows a command needs, it ends at once.
+    void commandsWithoutControllersEndAtOnce()
+    {
+        Harness h(30s, false);
+        for (Command command : {Command::area, Command::window, Command::scrolling})
+            run(*h.store, command);
+        QVERIFY(h.capturing.isEmpty());
+        QVERIFY(h.errors.isEmpty());
+        h.store->addCapture(solidImage({4, 4}, Qt::red)); // no tray to show: nothing happens
+        QCOMPARE(h.store->items().size(), 1);
+    }
+
+    // --- Which screen a full-screen capture takes --------------------------------------------------
+
+    void fullScreenTakesTheScreenUnderThePointer_data()
+    {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<int>("mainScreen");
+        QTest::addColumn<QRect>("grabbed");
+        QTest::newRow("pointer on the main screen") << QPointF(100, 100) << 0 << QRect(0, 0, 800, 600);
+        QTest::newRow("pointer on the secondary screen") << QPointF(900, 100) << 0 << QRect(800, 120, 640, 480);
+        QTest::newRow("pointer on the border belongs to the right screen")
+            << QPointF(800, 100) << 0 << QRect(800, 120, 640, 480);
+        QTest::newRow("pointer off every screen: the main screen") << QPointF(-50, 900) << 1 << QRect(800, 120, 640, 480);
+    }
+
+    void fullScreenTakesTheScreenUnderThePointer()
+    {
+        QFETCH(QPointF, pointer);
+        QFETCH(int, mainScreen);
+        QFETCH(QRect, grabbed);
+        Harness h;
+        h.platform.pointer = pointer;
+        h.platform.mainScreenIndex = mainScreen;
+        h.store->captureFullScreen();
+        QTRY_VERIFY(!h.store->isCapturing());
+        QCOMPARE(h.platform.grabbedRects, QList<QRect>{grabbed});
+        QCOMPARE(h.store->items().size(), 1);
+        QCOMPARE(h.store->items().first()->image().size(), grabbed.size());
+    }
+
+    // --- Captures and the tray ---------------------------------------------------------------------
+
+    // Newest first, no limit; the first capture creates and shows the tray, later ones re-fit it.
+    void capturesGoToTheFrontOfTheList()
+    {
+        Harness h;
+        QSignalSpy spy(h.store.get(), &CaptureStore::itemsChanged);
+        for (int i = 0; i < 20; ++i)
+            h.store->addCapture(solidImage({i + 1, 1}, Qt::blue));
+        QCOMPARE(spy.count(), 20);
+        QCOMPARE(h.store->items().size(), 20);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(h.store->items().at(i)->image().width(), 20 - i);
+        QCOMPARE(h.trayFactoryCalls, 1);
+        QCOMPARE(h.trays.size(), size_t(1));
+        QCOMPARE(h.trays.front()->refits, 20);
+        QCOMPARE(h.trays.front()->shows, 20);
+    }
+
+    // --- Autosave ----------------------------------------------------------------------------------
+
+    // A capture left alone saves itself once its countdown has run out; saving it again rewrites
+    // the same file with the current image.
+    void captureSavesItselfAfterTheDelay()
+    {
+        Harness h(100ms);
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        const std::shared_ptr<CaptureItem> item = h.store->items().first();
+        QCOMPARE(item->autosaveState(), AutosaveState::scheduled());
+        QVERIFY(h.savedFiles().isEmpty());
+
+        QTRY_COMPARE(item->autosaveState().kind(), AutosaveState::Kind::saved);
+        QCOMPARE(h.savedFiles().size(), 1);
+        QVERIFY(item->fileURL);
+        QCOMPARE(item->autosaveState().savedUrl(), *item->fileURL);
+        QVERIFY(!item->hasUnsavedChanges());
+        QCOMPARE(QImage(item->fileURL->toLocalFile()).pixelColor(0, 0), QColor(Qt::green));
+
+        item->setImage(solidImage({8, 6}, Qt::magenta));
+        QVERIFY(h.store->saveItem(*item));
+        QCOMPARE(h.savedFiles().size(), 1);
+        QCOMPARE(QImage(item->fileURL->toLocalFile()).pixelColor(0, 0), QColor(Qt::magenta));
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    // Moving the tray stops every pending countdown; the captures stay unsaved.
+    void movingTheTrayStopsTheCountdowns()
+    {
+        Harness h(100ms);
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store->addCapture(solidImage({8, 6}, Qt::red));
+        h.trays.front()->onMove();
+        for (const auto &item : h.store->items())
+            QCOMPARE(item->autosaveState(), AutosaveState::pausedByMove());
+        QTest::qWait(300);
+        QVERIFY(h.savedFiles().isEmpty());
+    }
+
+    // A save that cannot write marks the capture failed and shows why; nothing is written.
+    void failedSaveMarksTheCaptureFailed()
+    {
+        Harness h(30s);
+        // The Downloads folder cannot be created: a file stands in its place.
+        QFile blocker(h.downloads.filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        h.store = std::make_unique<CaptureStore>(
+            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))),
+            [&h](const Error &error) { h.errors.append(error.message()); }, 30s, h.platform);
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        const std::shared_ptr<CaptureItem> item = h.store->items().first();
+
+        QVERIFY(!h.store->saveItem(*item));
+        QCOMPARE(item->autosaveState(), AutosaveState::failed());
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(!item->fileURL);
+        QVERIFY(item->hasUnsavedChanges());
+    }
+
+    // --- Lifetime ----------------------------------------------------------------------------------
+
+    // Callbacks and tasks that outlive the store do nothing.
+    void nothingTouchesAGoneStore()
+    {
+        Harness h(50ms);
+        h.store->captureArea();
+        const AreaSelectionRequest request = h.areas.front()->request;
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store.reset();
+        request.onFinish();
+        request.onSelection(solidImage({8, 6}, Qt::red));
+
+        Harness h2;
+        h2.store->captureFullScreen();
+        h2.store.reset();
+        QTest::qWait(250);
+        QVERIFY(h.savedFiles().isEmpty());
+        QVERIFY(h.errors.isEmpty() && h2.errors.isEmpty());
+        QVERIFY(h2.platform.grabbedRects.isEmpty());
+    }
+};
+
+QTEST_MAIN(CaptureStoreTest)
+#include "tst_capture_store.moc"
