@@ -1,8 +1,8 @@
 #include "render/annotation_renderer.h"
 
 #include "app/capture_error.h"
-#include "app/image_operations.h"
 #include "render/gaussian_blur.h"
+#include "render/large_image.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -261,10 +261,10 @@ QRectF blurRegion(const Annotation &annotation, QSize imagePixels)
 
 Expected<QImage> renderAnnotations(const QImage &base, const QList<Annotation> &annotations)
 {
-    auto bitmapOrError = bitmapRepresentation(base);
-    if (!bitmapOrError)
-        return bitmapOrError.error();
-    QImage bitmap = std::move(bitmapOrError).value();
+    // The working copy, like bitmapRepresentation's, but in memory that is cheap to fill.
+    QImage bitmap = largeImageCopy(base, QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull())
+        return CaptureError::emptyCapture;
     const QSize size = bitmap.size();
 
     for (const Annotation &a : annotations) {
@@ -282,7 +282,7 @@ Expected<QImage> renderAnnotations(const QImage &base, const QList<Annotation> &
             blurRegions.push_back(region);
     }
     if (!blurRegions.empty()) {
-        QImage blurred = bitmap.copy();
+        QImage blurred = largeImageCopy(bitmap, bitmap.format());
         if (blurred.isNull() || !gaussianBlur(blurred, blurSigma(size)))
             return CaptureError::emptyCapture;
         compositeRegions(bitmap, blurred, blurRegions);

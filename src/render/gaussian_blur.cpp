@@ -71,7 +71,7 @@ inline uint8_t toByte(float v)
 // holds n * L floats of scratch. With `premultiplied`, lanes come in groups of four bytes of one
 // ARGB32 pixel and colours are kept at or below alpha.
 template <int L>
-void filterLanes(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k, float *forward,
+[[gnu::always_inline]] inline void filterLanes(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k, float *forward,
                  bool premultiplied)
 {
     float sr[2][L], si[2][L], x[L];
@@ -142,6 +142,32 @@ void filterLanes(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &
     }
 }
 
+// The lane counts the passes use, each built for plain x86-64 and for AVX2 with FMA; the loader
+// picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMISNAP_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define LUMISNAP_VECTOR_CLONES
+#endif
+
+LUMISNAP_VECTOR_CLONES void filterRowBlock(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k,
+                                           float *forward)
+{
+    filterLanes<16>(data, step, n, k, forward, false);
+}
+
+LUMISNAP_VECTOR_CLONES void filterColumnStrip(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k,
+                                              float *forward)
+{
+    filterLanes<32>(data, step, n, k, forward, true);
+}
+
+LUMISNAP_VECTOR_CLONES void filterColumn(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k,
+                                         float *forward)
+{
+    filterLanes<4>(data, step, n, k, forward, true);
+}
+
 // Runs body(index, worker) for index in [0, count) on up to `threads` threads; worker is the
 // calling thread's number in [0, threads), so that each can own its scratch memory.
 template <typename Body> void parallelFor(int count, int threads, const Body &body)
@@ -161,8 +187,9 @@ template <typename Body> void parallelFor(int count, int threads, const Body &bo
         thread.join();
 }
 
-constexpr int kRowsPerBlock = 4;   // rows filtered together along x (16 lanes)
-constexpr int kPixelsPerStrip = 8; // columns filtered together along y (32 lanes)
+constexpr int kRowsPerBlock = 4;   // rows filtered together along x: 16 lanes
+constexpr int kPixelsPerStrip = 8; // columns filtered together along y: 32 lanes
+constexpr int kStripsPerItem = 4;  // 128 bytes of each row per work item
 
 void blurRows(QImage &image, const Coefficients &k, int threads)
 {
@@ -188,7 +215,7 @@ void blurRows(QImage &image, const Coefficients &k, int threads)
         for (int x = 0; x < w; ++x)
             for (int r = 0; r < kRowsPerBlock; ++r)
                 std::memcpy(&s.lanes[std::size_t(x) * L + r * 4], rows[r] + x * 4, 4);
-        filterLanes<L>(s.lanes.data(), L, w, k, s.forward.data(), false);
+        filterRowBlock(s.lanes.data(), L, w, k, s.forward.data());
         for (int r = 0; r < kRowsPerBlock && y0 + r < h; ++r)
             for (int x = 0; x < w; ++x)
                 std::memcpy(rows[r] + x * 4, &s.lanes[std::size_t(x) * L + r * 4], 4);
@@ -201,19 +228,22 @@ void blurColumns(QImage &image, const Coefficients &k, int threads)
     const int h = image.height();
     const std::ptrdiff_t stride = image.bytesPerLine();
     uint8_t *bits = image.bits();
+    // One work item is a few strips side by side, so that two threads never write to the same
+    // cache line; the columns right of the last whole strip go one by one.
     const int strips = w / kPixelsPerStrip;
-    const int tail = w - strips * kPixelsPerStrip;
+    const int items = (strips + kStripsPerItem - 1) / kStripsPerItem;
     std::vector<std::vector<float>> scratch(threads);
-    parallelFor(strips + tail, threads, [&](int index, int worker) {
+    parallelFor(items + 1, threads, [&](int item, int worker) {
         std::vector<float> &forward = scratch[worker];
         forward.resize(std::size_t(h) * kPixelsPerStrip * 4);
-        if (index < strips) {
-            filterLanes<kPixelsPerStrip * 4>(bits + std::ptrdiff_t(index) * kPixelsPerStrip * 4, stride, h, k,
-                                             forward.data(), true);
-        } else {
-            const int x = strips * kPixelsPerStrip + (index - strips);
-            filterLanes<4>(bits + std::ptrdiff_t(x) * 4, stride, h, k, forward.data(), true);
+        if (item == items) {
+            for (int x = strips * kPixelsPerStrip; x < w; ++x)
+                filterColumn(bits + std::ptrdiff_t(x) * 4, stride, h, k, forward.data());
+            return;
         }
+        const int last = std::min(strips, (item + 1) * kStripsPerItem);
+        for (int strip = item * kStripsPerItem; strip < last; ++strip)
+            filterColumnStrip(bits + std::ptrdiff_t(strip) * kPixelsPerStrip * 4, stride, h, k, forward.data());
     });
 }
 
