@@ -1,3 +1,4 @@
+#include "app/capture_store.h"
 #include "menu/command_line.h"
 #include "platform/x11/x11_platform.h"
 
@@ -36,7 +37,25 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The one export service and the one store of the run.
+    CaptureStore store(
+        ImageExportService(),
+        [&platform](const Error &error) {
+            (*platform)->showAlert({error.message(), QString(), {QStringLiteral("OK")}});
+        },
+        std::chrono::seconds(30), **platform);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &store, [&](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            store.setHasScreenCaptureAccess((*platform)->preflightScreenCaptureAccess());
+    });
+
     QMenu menu;
+    QAction *captureFullScreen = menu.addAction(QStringLiteral("Capture Full Screen"));
+    captureFullScreen->setShortcut(QKeySequence(QStringLiteral("Ctrl+3")));
+    QObject::connect(captureFullScreen, &QAction::triggered, &store, &CaptureStore::captureFullScreen);
+    QObject::connect(&store, &CaptureStore::isCapturingChanged, captureFullScreen,
+                     [&] { captureFullScreen->setEnabled(!store.isCapturing()); });
+    menu.addSeparator();
     QAction *quit = menu.addAction(QStringLiteral("Quit Lumisnap"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     QObject::connect(quit, &QAction::triggered, &app, &QApplication::quit);

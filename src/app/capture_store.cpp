@@ -159,12 +159,7 @@ bool CaptureStore::openScreenRecordingSettings()
 
 std::optional<ScreenInfo> CaptureStore::screenUnderPointer() const
 {
-    const QPointF pointer = m_platform.pointerLocation();
-    for (const ScreenInfo &screen : m_platform.screens()) {
-        if (frameContains(screen.frame, pointer))
-            return screen;
-    }
-    return std::nullopt;
+    return screenAt(m_platform, m_platform.pointerLocation());
 }
 
 void CaptureStore::captureFullScreen()

@@ -43,13 +43,19 @@ bool frameContains(const QRectF &frame, QPointF point)
            point.y() < frame.bottom();
 }
 
-std::optional<ScreenInfo> ScreenCaptureService::screenContaining(const QRectF &rect) const
+std::optional<ScreenInfo> screenAt(const Platform &platform, QPointF point)
 {
-    const QPointF mid = rect.center();
-    for (const ScreenInfo &screen : m_platform->screens()) {
-        if (frameContains(screen.frame, mid))
+    for (const ScreenInfo &screen : platform.screens()) {
+        if (frameContains(screen.frame, point))
             return screen;
     }
+    return std::nullopt;
+}
+
+std::optional<ScreenInfo> ScreenCaptureService::screenContaining(const QRectF &rect) const
+{
+    if (std::optional<ScreenInfo> screen = screenAt(*m_platform, rect.center()))
+        return screen;
     return m_platform->mainScreen();
 }
 

@@ -18,6 +18,9 @@ namespace lumisnap {
 // to exactly one of them.
 bool frameContains(const QRectF &frame, QPointF point);
 
+// The first screen, in the platform's order, whose frame holds `point`.
+std::optional<ScreenInfo> screenAt(const Platform &platform, QPointF point);
+
 // Images of the screen: a rectangle of one display (without the program's own windows and
 // without the cursor), a single window, and a crop of an already captured screen image.
 // Rectangles are in the global space (points, origin bottom-left of the primary screen, y up).
