@@ -19,7 +19,11 @@ namespace lumisnap {
 
 namespace {
 
-constexpr int compressionLevel = 4;
+// zlib levels: the fast one for every band, the thorough one again for bands whose fast output
+// is below 1/smoothRatio of their size.
+constexpr int fastLevel = 3;
+constexpr int thoroughLevel = 6;
+constexpr qsizetype smoothRatio = 16;
 constexpr int windowSize = 32 * 1024;
 // Bands are at least this many raw bytes, so small images stay on the calling thread.
 constexpr qsizetype minimumBandBytes = 256 * 1024;
@@ -241,25 +245,27 @@ struct Band {
     bool ok = false;
 };
 
-// Deflates the filtered bytes [begin, end) of `stream` as one band and wraps them in an IDAT
-// chunk. The first band carries the zlib header; the last ends the stream.
-bool compressBand(const uchar *stream, qsizetype begin, qsizetype end, bool first, bool last, Band &band)
+// The filtered bytes [begin, end) of `stream` deflated as one band, inside an IDAT chunk whose
+// length, type and CRC are filled in later (with room for the stream's checksum when `last`).
+// The first band carries the zlib header; the last ends the stream. Empty on failure.
+std::vector<uchar> deflateBand(const uchar *stream, qsizetype begin, qsizetype end, bool first, bool last,
+                               int level, int strategy)
 {
     z_stream z{};
-    if (deflateInit2(&z, compressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+        return {};
     if (!first) {
         const qsizetype dictionary = std::min<qsizetype>(windowSize, begin);
         deflateSetDictionary(&z, stream + begin - dictionary, uInt(dictionary));
     }
     const qsizetype length = end - begin;
     const size_t bound = deflateBound(&z, uLong(length)) + 16;
-    band.idat.resize(8 + 2 + bound + 4 + 4);
-    uchar *payload = band.idat.data() + 8;
+    std::vector<uchar> idat(8 + 2 + bound + 4 + 4);
+    uchar *payload = idat.data() + 8;
     size_t size = 0;
     if (first) {
         payload[0] = 0x78; // deflate, 32 KiB window
-        payload[1] = 0x5e; // "fast" level, no preset dictionary; (0x785e % 31) == 0
+        payload[1] = 0x5e; // no preset dictionary; (0x785e % 31) == 0
         size = 2;
     }
     z.next_in = const_cast<Bytef *>(stream + begin);
@@ -271,10 +277,27 @@ bool compressBand(const uchar *stream, qsizetype begin, qsizetype end, bool firs
     size += bound - z.avail_out;
     deflateEnd(&z);
     if (!ok)
+        return {};
+    idat.resize(8 + size + 4 + (last ? 4 : 0));
+    return idat;
+}
+
+// Deflates one band. Most screenshot content compresses as well with zlib's fast levels as with
+// its slower ones; smooth areas (gradients, flat fills) compress far better with the longer match
+// search, so bands that turn out very compressible are deflated again that way.
+bool compressBand(const uchar *stream, qsizetype begin, qsizetype end, bool first, bool last, Band &band)
+{
+    const qsizetype length = end - begin;
+    band.idat = deflateBand(stream, begin, end, first, last, fastLevel, Z_DEFAULT_STRATEGY);
+    if (band.idat.empty())
         return false;
+    if (qsizetype(band.idat.size()) * smoothRatio < length) {
+        std::vector<uchar> thorough = deflateBand(stream, begin, end, first, last, thoroughLevel, Z_FILTERED);
+        if (!thorough.empty() && thorough.size() < band.idat.size())
+            band.idat = std::move(thorough);
+    }
     band.adler = adler32(1, stream + begin, uInt(length));
     band.filteredBytes = length;
-    band.idat.resize(8 + size + 4 + (last ? 4 : 0));
     return true;
 }
 
