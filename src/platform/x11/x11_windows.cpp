@@ -121,8 +121,10 @@ QList<PlatformWindow> X11Platform::windows() const
     const auto stacking =
         reply(c, xcb_get_property_reply,
               xcb_get_property(c, 0, root, atoms.netClientListStacking, XCB_ATOM_WINDOW, 0, 65536));
+    // A window manager that lists no clients still manages the desktop.
+    const bool managed = stacking && stacking->type == XCB_ATOM_WINDOW && stacking->format == 32;
     std::vector<xcb_window_t> order;
-    if (stacking && stacking->format == 32 && stacking->value_len > 0) {
+    if (managed) {
         const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(stacking.get()));
         order.assign(ids, ids + stacking->value_len);
     } else if (const auto tree = reply(c, xcb_query_tree_reply, xcb_query_tree(c, root))) {
@@ -134,7 +136,6 @@ QList<PlatformWindow> X11Platform::windows() const
     queries.reserve(order.size());
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         queries.emplace_back(c, atoms, root, *it);
-    const bool managed = stacking && stacking->value_len > 0;
     for (const WindowQuery &query : queries) {
         auto info = query.collect(c, atoms);
         // Without a window manager only mapped top-level windows count.
