@@ -46,33 +46,35 @@ std::optional<Error> checkPixelFormat(const X11Connection &connection, uint8_t d
             .arg(depth));
 }
 
-// Copies server pixels into `image` (same size, 32 bits per pixel, rows packed). Opaque formats
-// get their unused top byte set so that every pixel reads as opaque.
-void copyPixels(const unsigned char *source, QImage &image, bool swapBytes, bool keepAlpha)
-{
-    const qsizetype count = qsizetype(image.width()) * image.height();
-    auto *destination = reinterpret_cast<quint32 *>(image.bits());
-    const quint32 alpha = keepAlpha ? 0 : 0xff000000u;
-    if (!swapBytes && keepAlpha) {
-        std::memcpy(destination, source, size_t(count) * 4);
-        return;
-    }
-    for (qsizetype i = 0; i < count; ++i) {
-        quint32 pixel;
-        std::memcpy(&pixel, source + i * 4, 4);
-        destination[i] = (swapBytes ? qbswap(pixel) : pixel) | alpha;
-    }
-}
-
 bool serverSwapsBytes(const X11Connection &connection)
 {
     const bool serverLittle = xcb_get_setup(connection.get())->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
     return serverLittle != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 }
 
-QImage newImage(const QRect &rect, bool keepAlpha)
+// A new image of `size` holding the server's pixels (32 bits each, rows packed). Opaque images
+// get their unused top byte set so that every pixel is opaque in memory too.
+Expected<QImage> toImage(const X11Connection &connection, const unsigned char *source, QSize size,
+                         bool keepAlpha)
 {
-    return QImage(rect.size(), keepAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image(size, keepAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return Error::system(
+            QStringLiteral("Not enough memory for a %1x%2 image").arg(size.width()).arg(size.height()));
+    const bool swapBytes = serverSwapsBytes(connection);
+    const qsizetype count = qsizetype(size.width()) * size.height();
+    auto *destination = reinterpret_cast<quint32 *>(image.bits());
+    if (!swapBytes && keepAlpha) {
+        std::memcpy(destination, source, size_t(count) * 4);
+        return image;
+    }
+    const quint32 alpha = keepAlpha ? 0 : 0xff000000u;
+    for (qsizetype i = 0; i < count; ++i) {
+        quint32 pixel;
+        std::memcpy(&pixel, source + i * 4, 4);
+        destination[i] = (swapBytes ? qbswap(pixel) : pixel) | alpha;
+    }
+    return image;
 }
 
 } // namespace
@@ -88,12 +90,7 @@ Expected<QImage> X11Platform::grabWithShm(xcb_drawable_t drawable, const QRect &
               &error);
     if (!answer)
         return xError("ShmGetImage", error.get());
-    QImage image = newImage(rect, keepAlpha);
-    if (image.isNull())
-        return Error::system(
-            QStringLiteral("Not enough memory for a %1x%2 image").arg(rect.width()).arg(rect.height()));
-    copyPixels(m_shm->data(), image, serverSwapsBytes(*m_connection), keepAlpha);
-    return image;
+    return toImage(*m_connection, m_shm->data(), rect.size(), keepAlpha);
 }
 
 Expected<QImage> X11Platform::grabWithGetImage(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha)
@@ -109,12 +106,7 @@ Expected<QImage> X11Platform::grabWithGetImage(xcb_drawable_t drawable, const QR
         return xError("GetImage", error.get());
     if (size_t(xcb_get_image_data_length(answer.get())) < size_t(rect.width()) * size_t(rect.height()) * 4)
         return Error::system(QStringLiteral("The X server sent a short image"));
-    QImage image = newImage(rect, keepAlpha);
-    if (image.isNull())
-        return Error::system(
-            QStringLiteral("Not enough memory for a %1x%2 image").arg(rect.width()).arg(rect.height()));
-    copyPixels(xcb_get_image_data(answer.get()), image, serverSwapsBytes(*m_connection), keepAlpha);
-    return image;
+    return toImage(*m_connection, xcb_get_image_data(answer.get()), rect.size(), keepAlpha);
 }
 
 Expected<QImage> X11Platform::grabDrawable(xcb_drawable_t drawable, uint8_t depth, const QRect &rect)
@@ -202,8 +194,10 @@ Expected<QImage> X11Platform::grabWindow(quint32 windowNumber)
             auto image = grabDrawable(pixmap, geometry->depth, QRect(QPoint(0, 0), outerSize));
             xcb_free_pixmap(c, pixmap);
             xcb_flush(c);
-            if (image || m_connection->hasFailed())
-                return m_connection->hasFailed() ? Expected<QImage>(m_connection->lostError()) : image;
+            if (m_connection->hasFailed())
+                return m_connection->lostError();
+            if (image)
+                return image;
         }
         // Not redirected after all: read it from the screen like without compositing.
     }
