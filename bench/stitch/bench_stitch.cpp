@@ -39,7 +39,8 @@ QImage pageFrame(int width, int top, int height, std::uint32_t jitter)
         for (int x = 0; x < width; ++x) {
             const std::uint32_t block = mixBits((std::uint64_t(row / 12) << 32) | std::uint32_t(x / 9));
             const std::uint32_t fine = mixBits((std::uint64_t(row) << 32) | std::uint32_t(x));
-            const std::uint32_t noise = jitter ? mixBits((std::uint64_t(jitter) << 48) ^ (std::uint64_t(y) << 24) ^ x) : 0;
+            const std::uint32_t noise =
+                jitter ? mixBits((std::uint64_t(jitter) << 48) ^ (std::uint64_t(y) << 24) ^ x) : 0;
             int channels[3];
             for (int c = 0; c < 3; ++c) {
                 const int base = (block >> (8 * c)) & 0xff;
@@ -81,7 +82,8 @@ FloatSamples floatSamples(const QImage &frame)
 
 // Element-wise difference, then the mean of magnitudes, each in one pass with eight running
 // sums (the way a vector library computes it).
-double meanMagnitudeOfDifference(const float *a, const float *b, std::size_t n, std::vector<float> &difference)
+double meanMagnitudeOfDifference(const float *a, const float *b, std::size_t n,
+                                 std::vector<float> &difference)
 {
     for (std::size_t k = 0; k < n; ++k)
         difference[k] = a[k] - b[k];
@@ -119,7 +121,8 @@ int floatAppend(const FloatSamples &last, const QImage &frame, QImage &piece)
     const FloatSamples next = floatSamples(frame);
     const int h = last.height;
     std::vector<float> difference(std::size_t(h) * 180);
-    if (meanMagnitudeOfDifference(last.values.data(), next.values.data(), std::size_t(h) * 180, difference) < 0.2)
+    if (meanMagnitudeOfDifference(last.values.data(), next.values.data(), std::size_t(h) * 180, difference) <
+        0.2)
         return 0;
     const int overlap = std::min(h < 960 ? 96 : h / 10, h / 2);
     std::vector<std::pair<int, double>> scores;
@@ -156,7 +159,8 @@ template <typename F> double medianMilliseconds(int runs, F &&run)
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -175,7 +179,8 @@ int benchSpeed()
         auto stitcher = ScrollingImageStitcher::create(first, ScrollingImageStitcher::captureMaxPixels);
         const auto start = std::chrono::steady_clock::now();
         const auto result = stitcher->append(next);
-        appendTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        appendTimes.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         ours = result ? result->addedRows : -1;
     }
     std::sort(appendTimes.begin(), appendTimes.end());
@@ -186,7 +191,8 @@ int benchSpeed()
     QImage piece;
     const double peerMs = medianMilliseconds(5, [&] { peer = floatAppend(last, next, piece); });
 
-    std::printf("stitch: %.2fx vs float scan (H=%d, width %d; %s offset %d%s; ours %.2f ms, float scan %.1f ms, %s)\n",
+    std::printf("stitch: %.2fx vs float scan (H=%d, width %d; %s offset %d%s; ours %.2f ms, float scan %.1f "
+                "ms, %s)\n",
                 peerMs / ourAppendMs, height, width, ours == peer ? "same" : "DIFFERENT", ours,
                 ours == peer ? "" : qPrintable(QStringLiteral(" vs %1").arg(peer)), ourAppendMs, peerMs,
                 bestSimdLevel() == SimdLevel::avx2 ? "avx2" : "sse2");
@@ -212,7 +218,8 @@ int benchMemory()
     const qint64 baseline = statusKiB("VmRSS:");
     std::optional<ScrollingImageStitcher> stitcher;
     {
-        auto created = ScrollingImageStitcher::create(pageFrame(width, 0, height, 0), ScrollingImageStitcher::captureMaxPixels);
+        auto created = ScrollingImageStitcher::create(pageFrame(width, 0, height, 0),
+                                                      ScrollingImageStitcher::captureMaxPixels);
         stitcher.emplace(std::move(*created));
     }
     const int maxRows = int(ScrollingImageStitcher::captureMaxPixels / width);
@@ -232,8 +239,8 @@ int benchMemory()
     const double image = double(width) * stitcher->height() * 4 / mib;
     const double frame = double(width) * height * 4 / mib;
     const double limit = 1.3 * image + frame;
-    std::printf("stitch-memory: peak %.0f MiB for a %.0f MiB image (limit 1.3x + one frame = %.0f MiB; %s)\n", peak,
-                image, limit, peak <= limit ? "within" : "OVER");
+    std::printf("stitch-memory: peak %.0f MiB for a %.0f MiB image (limit 1.3x + one frame = %.0f MiB; %s)\n",
+                peak, image, limit, peak <= limit ? "within" : "OVER");
     return peak <= limit ? 0 : 1;
 }
 

@@ -56,7 +56,8 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         QImageReader reader(path);
         const QImage frame = reader.read();
         if (frame.isNull()) {
-            printFailure(streams.err, path, QStringLiteral("cannot read the image (%1)").arg(reader.errorString()));
+            printFailure(streams.err, path,
+                         QStringLiteral("cannot read the image (%1)").arg(reader.errorString()));
             return 1;
         }
         if (!stitcher) {
@@ -94,7 +95,8 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         printFailure(streams.err, outputPath, file.errorString());
         return 1;
     }
-    streams.out << "Wrote " << outputPath << " (" << image->width() << " x " << image->height() << " pixels)\n";
+    streams.out << "Wrote " << outputPath << " (" << image->width() << " x " << image->height()
+                << " pixels)\n";
     streams.out.flush();
     return 0;
 }

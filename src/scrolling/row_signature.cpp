@@ -52,8 +52,8 @@ std::uint64_t sadSse2(const std::uint8_t *a, const std::uint8_t *b, std::size_t 
         const auto *pa = reinterpret_cast<const __m256i *>(a + i);
         const auto *pb = reinterpret_cast<const __m256i *>(b + i);
         acc0 = _mm256_add_epi64(acc0, _mm256_sad_epu8(_mm256_loadu_si256(pa), _mm256_loadu_si256(pb)));
-        acc1 = _mm256_add_epi64(acc1,
-                                _mm256_sad_epu8(_mm256_loadu_si256(pa + 1), _mm256_loadu_si256(pb + 1)));
+        acc1 =
+            _mm256_add_epi64(acc1, _mm256_sad_epu8(_mm256_loadu_si256(pa + 1), _mm256_loadu_si256(pb + 1)));
     }
     for (; i + 32 <= length; i += 32) {
         acc0 = _mm256_add_epi64(
@@ -109,9 +109,8 @@ std::int64_t absDiffSumSse2(const std::int32_t *a, const std::int32_t *b, std::s
         const std::size_t end = std::min(length & ~std::size_t(7), i + absDiffBlock);
         __m256i acc = _mm256_setzero_si256();
         for (; i < end; i += 8) {
-            const __m256i d =
-                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + i)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + i)));
+            const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + i)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + i)));
             acc = _mm256_add_epi32(acc, _mm256_abs_epi32(d));
         }
         total += laneTotal(_mm256_castsi256_si128(acc)) + laneTotal(_mm256_extracti128_si256(acc, 1));
@@ -150,9 +149,11 @@ std::pair<std::uint64_t, std::uint64_t> sumAndSquares(const std::uint8_t *values
             sums = _mm_add_epi64(sums, _mm_sad_epu8(x, zero));
             const __m128i lo = _mm_unpacklo_epi8(x, zero);
             const __m128i hi = _mm_unpackhi_epi8(x, zero);
-            squareLanes = _mm_add_epi32(squareLanes, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
+            squareLanes =
+                _mm_add_epi32(squareLanes, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
         }
-        sum += std::uint64_t(_mm_cvtsi128_si64(sums)) + std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        sum += std::uint64_t(_mm_cvtsi128_si64(sums)) +
+               std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         squares += std::uint64_t(laneTotal(squareLanes));
     }
     for (; i < length; ++i) {

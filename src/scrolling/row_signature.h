@@ -68,10 +68,10 @@ inline double ambiguityLimit(double bestScore)
     return bestScore * 1.2 + 0.25;
 }
 
-// Finds the offset by which `next` has moved against `last`. Offsets are scored best first and
-// abandoned as soon as they provably cannot be the match or make it ambiguous, so the result is
-// the same as scoring every offset. Asks `cancel` before the offsets 100, 200, ... and after
-// every further 100 offsets scored, and fails with TaskCancelledError when it says so.
+// Finds the offset by which `next` has moved against `last` (both of the same height). Offsets are scored
+// best first and abandoned as soon as they provably cannot be the match or make it ambiguous, so the result
+// is the same as scoring every offset. Asks `cancel` before the offsets 100, 200, ... and after every further
+// 100 offsets scored, and fails with TaskCancelledError when it says so.
 Expected<OffsetMatch> findOffset(const Samples &last, const Samples &next, int minOverlap,
                                  const CancelCheck &cancel = {}, SimdLevel level = bestSimdLevel());
 

@@ -160,7 +160,9 @@ CancelCheck AsyncScrollingImageStitcher::cancelCheck(const CancellationToken &to
     // The token lives on the main thread; the worker only reads this flag.
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     token.onCancel([cancelled] { cancelled->store(true); });
-    return [cancelled, closing = m_closing] { return cancelled->load() || closing->load(); };
+    return [cancelled, closing = m_closing] {
+        return cancelled->load() || closing->load();
+    };
 }
 
 namespace {

@@ -18,7 +18,8 @@ Q_DECLARE_METATYPE(lumisnap::SimdLevel)
 
 namespace {
 
-ScrollingImageStitcher makeStitcher(const QImage &first, qint64 maxPixels = ScrollingImageStitcher::captureMaxPixels)
+ScrollingImageStitcher makeStitcher(const QImage &first,
+                                    qint64 maxPixels = ScrollingImageStitcher::captureMaxPixels)
 {
     auto created = ScrollingImageStitcher::create(first, maxPixels);
     if (!created)
@@ -32,7 +33,10 @@ struct Snapshot {
     qsizetype parts;
     std::vector<std::uint8_t> last;
 
-    explicit Snapshot(const ScrollingImageStitcher &s) : height(s.height()), parts(s.parts().size()), last(s.last().values) {}
+    explicit Snapshot(const ScrollingImageStitcher &s)
+        : height(s.height()), parts(s.parts().size()), last(s.last().values)
+    {
+    }
     bool operator==(const Snapshot &) const = default;
 };
 
@@ -48,7 +52,9 @@ struct CountingCancel {
 
     CancelCheck check() const
     {
-        return [calls = calls, at = cancelOnCall] { return ++*calls >= at; };
+        return [calls = calls, at = cancelOnCall] {
+            return ++*calls >= at;
+        };
     }
 };
 
@@ -83,10 +89,12 @@ void fillPageRow(std::uint8_t *out, int row, Content content, int period, std::u
     for (int i = 0; i < Samples::valuesPerRow; ++i) {
         switch (content) {
         case Content::noise:
-            out[i] = std::uint8_t(testing::mixBits((std::uint64_t(seed) << 40) ^ (std::uint64_t(row) << 8) ^ i));
+            out[i] =
+                std::uint8_t(testing::mixBits((std::uint64_t(seed) << 40) ^ (std::uint64_t(row) << 8) ^ i));
             break;
         case Content::repeating:
-            out[i] = std::uint8_t(testing::mixBits((std::uint64_t(seed) << 40) ^ (std::uint64_t(row % period) << 8) ^ i));
+            out[i] = std::uint8_t(
+                testing::mixBits((std::uint64_t(seed) << 40) ^ (std::uint64_t(row % period) << 8) ^ i));
             break;
         case Content::steps:
             out[i] = std::uint8_t(100 + row / 20 + (i % 3));
@@ -124,7 +132,8 @@ OffsetMatch referenceScan(const Samples &last, const Samples &next, int minOverl
         const std::size_t count = std::size_t(height - d) * Samples::valuesPerRow;
         std::uint64_t sum = 0;
         for (std::size_t k = 0; k < count; ++k)
-            sum += std::uint64_t(std::abs(int(last.values[d * Samples::valuesPerRow + k]) - int(next.values[k])));
+            sum += std::uint64_t(
+                std::abs(int(last.values[d * Samples::valuesPerRow + k]) - int(next.values[k])));
         scores[d] = double(sum) / double(count);
         if (best == 0 || scores[d] < scores[best])
             best = d;
@@ -159,7 +168,8 @@ private Q_SLOTS:
         QTest::newRow("39 x 60") << 39 << 60 << capture << std::optional(ScrollingCaptureError::invalidImage);
         QTest::newRow("40 x 59") << 40 << 59 << capture << std::optional(ScrollingCaptureError::invalidImage);
         QTest::newRow("40 x 60") << 40 << 60 << capture << ok;
-        QTest::newRow("null image") << 0 << 0 << capture << std::optional(ScrollingCaptureError::invalidImage);
+        QTest::newRow("null image") << 0 << 0 << capture
+                                    << std::optional(ScrollingCaptureError::invalidImage);
         // 5657 x 5657 is 32,001,649 pixels.
         QTest::newRow("over the capture limit")
             << 5657 << 5657 << capture << std::optional(ScrollingCaptureError::limitReached);
@@ -204,8 +214,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("viewportHeight");
         QTest::addColumn<int>("expected");
-        const std::pair<int, int> cases[] = {{60, 30},   {100, 50},  {191, 95},   {192, 96},
-                                             {959, 96},  {960, 96},  {1200, 120}, {2000, 200}};
+        const std::pair<int, int> cases[] = {{60, 30},  {100, 50}, {191, 95},   {192, 96},
+                                             {959, 96}, {960, 96}, {1200, 120}, {2000, 200}};
         for (auto [height, overlap] : cases)
             QTest::addRow("%d", height) << height << overlap;
     }
@@ -249,7 +259,8 @@ private Q_SLOTS:
         QTest::newRow("shorter") << texturedRows(120, 10, 199) << ScrollingCaptureError::changedSize;
         QTest::newRow("null") << QImage() << ScrollingCaptureError::invalidImage;
         // Moved further than the scan reaches: 200 rows keep at least 96 overlaid.
-        QTest::newRow("moved past the overlap") << texturedRows(120, 105, 200) << ScrollingCaptureError::noOverlap;
+        QTest::newRow("moved past the overlap")
+            << texturedRows(120, 105, 200) << ScrollingCaptureError::noOverlap;
         QTest::newRow("another page") << texturedRows(120, 0, 200, 7) << ScrollingCaptureError::noOverlap;
     }
 
@@ -314,9 +325,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("viewport");
         QTest::addColumn<int>("shift");
-        const std::tuple<int, int, int> cases[] = {{40, 60, 1},     {40, 60, 30},    {120, 200, 1},
-                                                   {120, 200, 2},   {120, 200, 57},  {120, 200, 104},
-                                                   {300, 1200, 1},  {300, 1200, 433}, {300, 1200, 1080}};
+        const std::tuple<int, int, int> cases[] = {{40, 60, 1},    {40, 60, 30},     {120, 200, 1},
+                                                   {120, 200, 2},  {120, 200, 57},   {120, 200, 104},
+                                                   {300, 1200, 1}, {300, 1200, 433}, {300, 1200, 1080}};
         for (auto [width, viewport, shift] : cases)
             QTest::addRow("%dx%d by %d", width, viewport, shift) << width << viewport << shift;
     }
@@ -346,7 +357,8 @@ private Q_SLOTS:
         int top = 0;
         for (int shift : shifts) {
             top += shift;
-            const auto result = stitcher.append(texturedRows(160, top, 200).convertToFormat(QImage::Format_RGB32));
+            const auto result =
+                stitcher.append(texturedRows(160, top, 200).convertToFormat(QImage::Format_RGB32));
             QVERIFY(result);
             QCOMPARE(result->addedRows, shift);
         }
@@ -365,7 +377,9 @@ private Q_SLOTS:
         const int viewport = 2000;
         ScrollingImageStitcher stitcher = makeStitcher(texturedRows(width, 0, viewport));
         int top = 0;
-        auto appendAt = [&](int shift) { return stitcher.append(texturedRows(width, top + shift, viewport)); };
+        auto appendAt = [&](int shift) {
+            return stitcher.append(texturedRows(width, top + shift, viewport));
+        };
         for (int step = 0; step < 16; ++step) {
             QCOMPARE(appendAt(1800)->addedRows, 1800);
             top += 1800;
@@ -417,7 +431,9 @@ private Q_SLOTS:
                 std::memcpy(frame.scanLine(y), band.constScanLine(0), band.bytesPerLine());
             return frame;
         };
-        ScrollingImageStitcher stitcher = makeStitcher(page(0));
+        QImage first = page(0);
+        first.setDevicePixelRatio(2.0); // pieces are drawn by their pixels
+        ScrollingImageStitcher stitcher = makeStitcher(first);
         QCOMPARE(stitcher.append(page(200))->addedRows, 200);
         QCOMPARE(stitcher.append(page(400))->addedRows, 200);
         const auto preview = stitcher.makePreview();
@@ -545,8 +561,8 @@ private Q_SLOTS:
                 QTest::addRow("%s, random %d", levelName, i)
                     << level << height << std::uniform_int_distribution(1, height - overlap)(random)
                     << std::uniform_int_distribution(0, 10)(random)
-                    << std::uniform_int_distribution(0, 2)(random) << std::uniform_int_distribution(4, 60)(random)
-                    << overlap;
+                    << std::uniform_int_distribution(0, 2)(random)
+                    << std::uniform_int_distribution(4, 60)(random) << overlap;
             }
         }
     }
@@ -562,7 +578,8 @@ private Q_SLOTS:
         QFETCH(int, overlap);
         if (!isSupported(level))
             QSKIP("this processor lacks the instruction set");
-        const auto [last, next] = shiftedSamples(height, shift, noise, Content(content), period, std::uint32_t(height * 31 + shift));
+        const auto [last, next] = shiftedSamples(height, shift, noise, Content(content), period,
+                                                 std::uint32_t(height * 31 + shift));
         const OffsetMatch expected = referenceScan(last, next, overlap);
         const auto found = findOffset(last, next, overlap, {}, level);
         QVERIFY(found);
@@ -576,7 +593,8 @@ private Q_SLOTS:
     void textureIsTheStandardDeviation()
     {
         Samples samples{std::vector<std::uint8_t>(2 * Samples::valuesPerRow, 10), 2};
-        std::fill(samples.values.begin() + Samples::valuesPerRow / 2, samples.values.begin() + Samples::valuesPerRow, 30);
+        std::fill(samples.values.begin() + Samples::valuesPerRow / 2,
+                  samples.values.begin() + Samples::valuesPerRow, 30);
         QCOMPARE(overlapTexture(samples, 1), 0.0);
         // Row 0 is half 10, half 30, row 1 all 10: mean 15, mean of squares 300.
         QCOMPARE(overlapTexture(samples, 0), std::sqrt(75.0));

@@ -56,9 +56,10 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QStringList expected = {QStringLiteral("+300 rows (300 in total)"), QStringLiteral("+150 rows (450 in total)"),
-                                      QStringLiteral("+140 rows (590 in total)"), QStringLiteral("+110 rows (700 in total)"),
-                                      QStringLiteral("+200 rows (900 in total)")};
+        const QStringList expected = {
+            QStringLiteral("+300 rows (300 in total)"), QStringLiteral("+150 rows (450 in total)"),
+            QStringLiteral("+140 rows (590 in total)"), QStringLiteral("+110 rows (700 in total)"),
+            QStringLiteral("+200 rows (900 in total)")};
         QCOMPARE(lines.size(), expected.size() + 1);
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(lines[i], arguments[i] + QStringLiteral(": ") + expected[i]);
@@ -74,11 +75,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("cannot read the image");
         QTest::newRow("not an image") << QStringLiteral("text") << QStringLiteral("cannot read the image");
-        QTest::newRow("truncated image") << QStringLiteral("truncated") << QStringLiteral("cannot read the image");
+        QTest::newRow("truncated image")
+            << QStringLiteral("truncated") << QStringLiteral("cannot read the image");
         QTest::newRow("first frame too small")
             << QStringLiteral("small") << Error(ScrollingCaptureError::invalidImage).message();
-        QTest::newRow("another size") << QStringLiteral("resized") << Error(ScrollingCaptureError::changedSize).message();
-        QTest::newRow("unrelated frame") << QStringLiteral("unrelated") << Error(ScrollingCaptureError::noOverlap).message();
+        QTest::newRow("another size")
+            << QStringLiteral("resized") << Error(ScrollingCaptureError::changedSize).message();
+        QTest::newRow("unrelated frame")
+            << QStringLiteral("unrelated") << Error(ScrollingCaptureError::noOverlap).message();
     }
 
     void failuresNameTheFrameAndWriteNothing()
@@ -122,8 +126,8 @@ private Q_SLOTS:
         QTest::newRow("no output") << QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")};
         QTest::newRow("no frames") << QStringList{QStringLiteral("-o"), QStringLiteral("out.png")};
         QTest::newRow("output without a name") << QStringList{QStringLiteral("a.png"), QStringLiteral("-o")};
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("a.png"), QStringLiteral("-x"), QStringLiteral("-o"),
-                                                       QStringLiteral("out.png")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("a.png"), QStringLiteral("-x"),
+                                                       QStringLiteral("-o"), QStringLiteral("out.png")};
     }
 
     void usageErrors()
