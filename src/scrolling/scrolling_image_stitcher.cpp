@@ -176,37 +176,38 @@ template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future)
 } // namespace
 
 // Each request first checks whether it was cancelled while it waited in the queue.
-QCoro::Task<Expected<AppendResult>> AsyncScrollingImageStitcher::append(QImage frame, CancellationToken token)
+template <typename T, typename Operation>
+QCoro::Task<Expected<T>> AsyncScrollingImageStitcher::enqueue(const CancellationToken &token,
+                                                              Operation operation)
 {
-    ScrollingImageStitcher *stitcher = m_stitcher.get();
-    auto job = [stitcher, frame = std::move(frame), cancel = cancelCheck(token)]() -> Expected<AppendResult> {
+    auto job = [operation = std::move(operation), cancel = cancelCheck(token)]() -> Expected<T> {
         if (isCancelled(cancel))
             return TaskCancelledError::cancelled;
-        return stitcher->append(frame, cancel);
+        return operation(cancel);
     };
     return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)));
+}
+
+QCoro::Task<Expected<AppendResult>> AsyncScrollingImageStitcher::append(QImage frame, CancellationToken token)
+{
+    return enqueue<AppendResult>(
+        token, [stitcher = m_stitcher.get(), frame = std::move(frame)](const CancelCheck &cancel) {
+            return stitcher->append(frame, cancel);
+        });
 }
 
 QCoro::Task<Expected<QImage>> AsyncScrollingImageStitcher::makeImage(CancellationToken token)
 {
-    const ScrollingImageStitcher *stitcher = m_stitcher.get();
-    auto job = [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
-        if (isCancelled(cancel))
-            return TaskCancelledError::cancelled;
+    return enqueue<QImage>(token, [stitcher = m_stitcher.get()](const CancelCheck &cancel) {
         return stitcher->makeImage(cancel);
-    };
-    return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)));
+    });
 }
 
 QCoro::Task<Expected<QImage>> AsyncScrollingImageStitcher::makePreview(CancellationToken token)
 {
-    const ScrollingImageStitcher *stitcher = m_stitcher.get();
-    auto job = [stitcher, cancel = cancelCheck(token)]() -> Expected<QImage> {
-        if (isCancelled(cancel))
-            return TaskCancelledError::cancelled;
+    return enqueue<QImage>(token, [stitcher = m_stitcher.get()](const CancelCheck &cancel) {
         return stitcher->makePreview(cancel);
-    };
-    return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)));
+    });
 }
 
 } // namespace lumisnap

@@ -90,6 +90,8 @@ public:
 
 private:
     CancelCheck cancelCheck(const CancellationToken &token) const;
+    template <typename T, typename Operation>
+    QCoro::Task<Expected<T>> enqueue(const CancellationToken &token, Operation operation);
 
     std::unique_ptr<ScrollingImageStitcher> m_stitcher;
     std::shared_ptr<std::atomic<bool>> m_closing;
