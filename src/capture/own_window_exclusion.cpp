@@ -54,6 +54,8 @@ OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &pl
     m_focusWindow = QGuiApplication::focusWindow();
     for (QWindow *window : covering) {
         m_hidden.push_back({window, window->geometry()});
+        if (depth(window) >= 0)
+            m_hiddenManaged.append(quint32(window->winId()));
         window->setVisible(false);
     }
 }
@@ -72,13 +74,22 @@ OwnWindowExclusion::~OwnWindowExclusion()
         m_focusWindow->requestActivate();
 }
 
-QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect)
+QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect, QList<quint32> managedWindows)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    co_await sleepFor(settleInterval);
+    auto withinDeadline = [&elapsed] { return elapsed.elapsed() < settleDeadline.count(); };
+    auto stillListed = [&] {
+        const QList<PlatformWindow> listed = platform.windows();
+        return std::any_of(listed.begin(), listed.end(),
+                           [&](const PlatformWindow &w) { return managedWindows.contains(w.number); });
+    };
+    do {
+        co_await sleepFor(settleInterval);
+    } while (withinDeadline() && !managedWindows.isEmpty() && stillListed());
+
     Expected<QImage> previous = platform.grabRootRect(rootRect);
-    while (previous && elapsed.elapsed() < settleDeadline.count()) {
+    while (previous && withinDeadline()) {
         co_await sleepFor(settleInterval);
         Expected<QImage> next = platform.grabRootRect(rootRect);
         if (!next || *next == *previous)

@@ -27,6 +27,8 @@ public:
     OwnWindowExclusion &operator=(const OwnWindowExclusion &) = delete;
 
     bool hidAnyWindow() const { return !m_hidden.empty(); }
+    // The hidden windows that the window manager had listed (it frames them).
+    const QList<quint32> &hiddenManagedWindows() const { return m_hiddenManaged; }
 
     // The frame of `window` in root coordinates (pixels, origin top-left).
     static QRect rootFrame(const QWindow &window);
@@ -37,18 +39,20 @@ private:
         QRect geometry;
     };
     std::vector<HiddenWindow> m_hidden; // back to front
+    QList<quint32> m_hiddenManaged;
     QPointer<QWindow> m_focusWindow;
 };
 
-// Grabs `rootRect` once the screen has settled after own windows were hidden: the X server
-// paints the uncovered background at once, but the window manager removes frames and the clients
-// below repaint in their own time. Grabs are repeated every `settleInterval` until two in a row
-// are identical, or until `settleDeadline` has passed, when the latest grab is returned. The
-// event loop runs in between, so that Qt flushes the unmap requests and our own windows below
-// can repaint.
-QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect);
+// Grabs `rootRect` once the screen has settled after own windows were hidden. The X server
+// paints what the client window uncovers at once, but the window manager removes its frame in
+// its own time, and the clients below repaint in theirs. So: first wait until the window manager
+// no longer lists any of `managedWindows` (it removes its frame before it updates the list), then
+// grab every `settleInterval` until two grabs in a row are identical. The whole wait is bounded
+// by `settleDeadline`, after which the latest grab is returned. The event loop runs in between,
+// so that Qt flushes the unmap requests and our own windows below can repaint.
+QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect, QList<quint32> managedWindows);
 
 inline constexpr std::chrono::milliseconds settleInterval{20};
-inline constexpr std::chrono::milliseconds settleDeadline{400};
+inline constexpr std::chrono::milliseconds settleDeadline{1000};
 
 } // namespace lumisnap

@@ -101,7 +101,7 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF 
     {
         const OwnWindowExclusion exclusion(rootRect, platform);
         if (exclusion.hidAnyWindow())
-            raster = co_await grabWhenSettled(platform, rootRect);
+            raster = co_await grabWhenSettled(platform, rootRect, exclusion.hiddenManagedWindows());
         else
             raster = platform.grabRootRect(rootRect);
     }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace lumisnap;
@@ -292,8 +293,8 @@ private Q_SLOTS:
 
     // --- The program's own windows -------------------------------------------------------------
 
-    // A window over the grabbed rectangle is hidden while the pixels are read and shown again at
-    // its place afterwards; a window elsewhere is never touched; the stacking of the hidden
+    // A window over the grabbed rectangle is hidden while the pixels are read (and until the
+    // window manager has let it go) and shown again at its place afterwards; a window elsewhere is never touched; the stacking of the hidden
     // windows is rebuilt from back to front; and all of that also when the grab fails.
     void ownWindowsAreHiddenDuringTheGrab_data()
     {
@@ -323,16 +324,27 @@ private Q_SLOTS:
         backInfo.number = quint32(back.winId());
         platform.windowList = {frontInfo, backInfo};
 
+        // The window manager drops a hidden window from its list a little later, and lists it
+        // again when it is shown.
         QList<QWindow *> shownAgain;
         for (QWindow *w : {&front, &back}) {
-            connect(w, &QWindow::visibleChanged, this, [&shownAgain, w](bool visible) {
-                if (visible)
+            const PlatformWindow info = w == &front ? frontInfo : backInfo;
+            connect(w, &QWindow::visibleChanged, this, [&platform, &shownAgain, w, info](bool visible) {
+                if (visible) {
                     shownAgain.append(w);
+                    platform.windowList.append(info);
+                    return;
+                }
+                QTimer::singleShot(60, w, [&platform, info] {
+                    platform.windowList.removeIf([&](const PlatformWindow &p) { return p.number == info.number; });
+                });
             });
         }
         QSignalSpy elsewhereSpy(&elsewhere, &QWindow::visibleChanged);
         int grabsWithOwnWindowShown = 0;
-        platform.onGrabRootRect = [&] { grabsWithOwnWindowShown += front.isVisible() || back.isVisible(); };
+        platform.onGrabRootRect = [&] {
+            grabsWithOwnWindowShown += front.isVisible() || back.isVisible() || !platform.windowList.isEmpty();
+        };
 
         // The left half of the desktop (global space: y up from the bottom edge).
         const QRectF left(0, 0, desktop.width() / 2, desktop.height());
