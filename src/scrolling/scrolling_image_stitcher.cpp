@@ -75,7 +75,7 @@ Expected<AppendResult> ScrollingImageStitcher::append(const QImage &frame, const
     if (!match)
         return match.error();
     const int rows = match->offset;
-    if (rows == 0 || !(match->score < maxMatchScore))
+    if (rows == 0)
         return ScrollingCaptureError::noOverlap;
     if (!(overlapTexture(m_last, rows) > minTexture))
         return ScrollingCaptureError::noOverlap;
