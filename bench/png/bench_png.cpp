@@ -34,10 +34,11 @@ QImage screenshotLikeImage()
     painter.fillRect(image.rect(), wallpaper);
 
     QRandomGenerator random(2024);
-    const QStringList words = {QStringLiteral("capture"), QStringLiteral("window"), QStringLiteral("the"),
-                               QStringLiteral("settings"), QStringLiteral("return"), QStringLiteral("int"),
-                               QStringLiteral("Downloads"), QStringLiteral("const"), QStringLiteral("of"),
-                               QStringLiteral("screenshot"), QStringLiteral("2025-03-07"), QStringLiteral("{")};
+    const QStringList words = {
+        QStringLiteral("capture"),    QStringLiteral("window"),     QStringLiteral("the"),
+        QStringLiteral("settings"),   QStringLiteral("return"),     QStringLiteral("int"),
+        QStringLiteral("Downloads"),  QStringLiteral("const"),      QStringLiteral("of"),
+        QStringLiteral("screenshot"), QStringLiteral("2025-03-07"), QStringLiteral("{")};
     const QList<QRect> windows = {QRect(80, 60, 2400, 1700), QRect(2600, 120, 2400, 1300),
                                   QRect(2600, 1500, 1500, 1300), QRect(160, 1850, 2300, 960)};
     for (const QRect &window : windows) {
@@ -57,8 +58,8 @@ QImage screenshotLikeImage()
         painter.setPen(QColor(60, 60, 70));
         for (int y = sidebar.top() + 50; y < sidebar.bottom() - 20; y += 48)
             painter.drawText(sidebar.left() + 40, y, words[int(random.bounded(words.size()))]);
-        const QRect content = QRect(sidebar.right() + 40, window.top() + 110, window.right() - sidebar.right() - 80,
-                                    window.height() - 150);
+        const QRect content = QRect(sidebar.right() + 40, window.top() + 110,
+                                    window.right() - sidebar.right() - 80, window.height() - 150);
         for (int y = content.top() + 30; y < content.bottom(); y += 40) {
             font.setPixelSize(random.bounded(4) == 0 ? 30 : 24);
             painter.setFont(font);

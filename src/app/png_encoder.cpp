@@ -67,8 +67,8 @@ bool isOpaque(const QImage &image)
 {
     if (!image.hasAlphaChannel())
         return true;
-    const bool words = image.format() != QImage::Format_RGBA8888 &&
-                       image.format() != QImage::Format_RGBA8888_Premultiplied;
+    const bool words =
+        image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_RGBA8888_Premultiplied;
     for (int y = 0; y < image.height(); ++y) {
         const uchar *row = image.constScanLine(y);
         uchar all = 0xff;
@@ -101,8 +101,8 @@ Source prepare(const QImage &image)
     case QImage::Format_RGB888:
         break;
     default:
-        source.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                     : QImage::Format_RGB888);
+        source.image =
+            image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888);
         break;
     }
     if (!isOpaque(source.image)) {
@@ -224,15 +224,22 @@ void putBigEndian(uchar *out, quint32 value)
     out[3] = uchar(value);
 }
 
-// One chunk: length, type, data, CRC.
+// Fills in the length, type and CRC of a chunk whose data starts at offset 8 and which ends in 4
+// bytes of room for the CRC.
+void sealChunk(std::vector<uchar> &chunk, const char type[4])
+{
+    const size_t size = chunk.size() - 12;
+    putBigEndian(chunk.data(), quint32(size));
+    std::memcpy(chunk.data() + 4, type, 4);
+    putBigEndian(chunk.data() + 8 + size, quint32(crc32(0, chunk.data() + 4, uInt(4 + size))));
+}
+
 std::vector<uchar> chunk(const char type[4], const uchar *data, size_t size)
 {
     std::vector<uchar> out(12 + size);
-    putBigEndian(out.data(), quint32(size));
-    std::memcpy(out.data() + 4, type, 4);
     if (size)
         std::memcpy(out.data() + 8, data, size);
-    putBigEndian(out.data() + 8 + size, quint32(crc32(0, out.data() + 4, uInt(4 + size))));
+    sealChunk(out, type);
     return out;
 }
 
@@ -301,14 +308,6 @@ bool compressBand(const uchar *stream, qsizetype begin, qsizetype end, bool firs
     return true;
 }
 
-void finishChunk(std::vector<uchar> &idat)
-{
-    const size_t size = idat.size() - 12;
-    putBigEndian(idat.data(), quint32(size));
-    std::memcpy(idat.data() + 4, "IDAT", 4);
-    putBigEndian(idat.data() + 8 + size, quint32(crc32(0, idat.data() + 4, uInt(4 + size))));
-}
-
 } // namespace
 
 QByteArray encodePng(const QImage &image)
@@ -372,13 +371,13 @@ QByteArray encodePng(const QImage &image)
         adler = adler32_combine(adler, band.adler, band.filteredBytes);
     }
     putBigEndian(bands.back().idat.data() + bands.back().idat.size() - 8, quint32(adler));
-    parallelFor(bandCount, cores, [&](int i) { finishChunk(bands[size_t(i)].idat); });
+    parallelFor(bandCount, cores, [&](int i) { sealChunk(bands[size_t(i)].idat, "IDAT"); });
 
     uchar header[13];
     putBigEndian(header, quint32(width));
     putBigEndian(header + 4, quint32(height));
-    header[8] = 8;                    // bits per channel
-    header[9] = bpp == 4 ? 6 : 2;     // RGBA or RGB
+    header[8] = 8;                            // bits per channel
+    header[9] = bpp == 4 ? 6 : 2;             // RGBA or RGB
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filtering, no interlace
     const std::vector<uchar> ihdr = chunk("IHDR", header, sizeof header);
     const std::vector<uchar> iend = chunk("IEND", nullptr, 0);

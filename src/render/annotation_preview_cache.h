@@ -23,8 +23,8 @@ public:
     // One rendered preview. Frames are fractions of the raster's size, origin top-left.
     struct Raster {
         QImage image;
-        QRectF sourceFrame;  // where the whole base image lies
-        QRectF contentFrame; // where the visible (trimmed) screenshot lies
+        QRectF sourceFrame;              // where the whole base image lies
+        QRectF contentFrame;             // where the visible (trimmed) screenshot lies
         double cornerRadiusFraction = 0; // the content's corner radius over the raster's width
     };
 

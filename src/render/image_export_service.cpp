@@ -162,8 +162,8 @@ Expected<QUrl> ImageExportService::temporaryDragFile(CaptureItem &item) const
     if (!folder)
         return folder.error();
     const QString path =
-        QDir(*folder).filePath(QStringLiteral("Lumisnap-") % item.id.toString(QUuid::WithoutBraces).toUpper() %
-                               QStringLiteral(".png"));
+        QDir(*folder).filePath(QStringLiteral("Lumisnap-") %
+                               item.id.toString(QUuid::WithoutBraces).toUpper() % QStringLiteral(".png"));
 
     const Expected<QByteArray> data = pngData(item.image());
     if (!data)

@@ -16,11 +16,13 @@ QImage busyImage(QSize size, QImage::Format format, quint32 seed)
     for (int y = 0; y < size.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x)
-            row[x] = (x / 7 + y / 5) % 3 == 0 ? qRgb(x * 3, y * 5, (x ^ y) & 0xff) : random.generate() | 0xff000000;
+            row[x] = (x / 7 + y / 5) % 3 == 0 ? qRgb(x * 3, y * 5, (x ^ y) & 0xff)
+                                              : random.generate() | 0xff000000;
     }
     QPainter painter(&image);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Lumisnap 123"));
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Lumisnap 123"));
     painter.end();
     return image.convertToFormat(format);
 }
@@ -64,10 +66,10 @@ private Q_SLOTS:
             << translucentImage({77, 51}, QImage::Format_ARGB32_Premultiplied) << true;
         QTest::newRow("grayscale") << busyImage({50, 50}, QImage::Format_Grayscale8, 5) << false;
         // Several bands on several threads; the bands must join into one valid stream.
-        QTest::newRow("large opaque, many bands") << busyImage({1999, 1201}, QImage::Format_ARGB32_Premultiplied, 6)
-                                                  << false;
-        QTest::newRow("large translucent, many bands") << translucentImage({1200, 901}, QImage::Format_ARGB32)
-                                                       << true;
+        QTest::newRow("large opaque, many bands")
+            << busyImage({1999, 1201}, QImage::Format_ARGB32_Premultiplied, 6) << false;
+        QTest::newRow("large translucent, many bands")
+            << translucentImage({1200, 901}, QImage::Format_ARGB32) << true;
     }
 
     void decodesToTheSamePixels()
@@ -81,14 +83,12 @@ private Q_SLOTS:
         QCOMPARE(decoded.hasAlphaChannel(), hasAlpha);
         // Straight RGBA is the common ground: Qt's own un-premultiplying gives the expected bytes,
         // and going back to the source's format gives the source exactly.
-        QCOMPARE(decoded.convertToFormat(QImage::Format_RGBA8888), image.convertToFormat(QImage::Format_RGBA8888));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGBA8888),
+                 image.convertToFormat(QImage::Format_RGBA8888));
         QCOMPARE(decoded.convertToFormat(image.format()), image);
     }
 
-    void nothingForAnImageWithoutPixels()
-    {
-        QVERIFY(encodePng(QImage()).isEmpty());
-    }
+    void nothingForAnImageWithoutPixels() { QVERIFY(encodePng(QImage()).isEmpty()); }
 };
 
 QTEST_MAIN(PngEncoderTest)

@@ -40,7 +40,16 @@ Expected<void> update(AnnotationPreviewCache &cache, const Inputs &inputs)
     return cache.update(inputs.source, inputs.annotations, inputs.background, inputs.style);
 }
 
-enum class Change { none, textEdited, arrowAdded, styleChanged, blurMoved, pixelateAdded, backgroundToggled, newImageObject };
+enum class Change {
+    none,
+    textEdited,
+    arrowAdded,
+    styleChanged,
+    blurMoved,
+    pixelateAdded,
+    backgroundToggled,
+    newImageObject
+};
 
 } // namespace
 
@@ -120,7 +129,8 @@ private Q_SLOTS:
         QVERIFY(cache.update(source, {}, false, CaptureBackgroundStyle::coast).hasValue());
         QVERIFY(cache.update(source, {}, false, CaptureBackgroundStyle::charcoal).hasValue());
         QVERIFY(cache.update(source, {}, true, CaptureBackgroundStyle::charcoal).hasValue());
-        const Expected<QImage> expected = composeBackground(source, std::nullopt, CaptureBackgroundStyle::charcoal);
+        const Expected<QImage> expected =
+            composeBackground(source, std::nullopt, CaptureBackgroundStyle::charcoal);
         QVERIFY(expected.hasValue());
         QCOMPARE(cache.raster()->image, *expected);
     }
@@ -130,8 +140,9 @@ private Q_SLOTS:
         const QImage source = opaqueImage({50, 40});
         AnnotationPreviewCache cache;
         QVERIFY(!cache.raster());
-        QVERIFY(cache.update(source, {mark(AnnotationTool::arrow, {0, 0}, {1, 1})}, false,
-                             CaptureBackgroundStyle::coast)
+        QVERIFY(cache
+                    .update(source, {mark(AnnotationTool::arrow, {0, 0}, {1, 1})}, false,
+                            CaptureBackgroundStyle::coast)
                     .hasValue());
         QCOMPARE(cache.raster()->image.cacheKey(), source.cacheKey());
         QCOMPARE(cache.raster()->sourceFrame, QRectF(0, 0, 1, 1));
@@ -156,8 +167,8 @@ private Q_SLOTS:
         AnnotationPreviewCache cache;
         QVERIFY(cache.update(source, {}, false, CaptureBackgroundStyle::coast).hasValue());
         QSignalSpy replaced(&cache, &AnnotationPreviewCache::rasterChanged);
-        const Expected<void> failed =
-            cache.update(QImage(), {mark(AnnotationTool::blur, {0, 0}, {1, 1})}, true, CaptureBackgroundStyle::mint);
+        const Expected<void> failed = cache.update(QImage(), {mark(AnnotationTool::blur, {0, 0}, {1, 1})},
+                                                   true, CaptureBackgroundStyle::mint);
         QVERIFY(!failed.hasValue());
         QVERIFY(failed.error().is(CaptureError::emptyCapture));
         QCOMPARE(replaced.count(), 0);

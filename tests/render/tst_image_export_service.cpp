@@ -105,7 +105,8 @@ private Q_SLOTS:
                                      stem + QStringLiteral(".3.png"), stem + QStringLiteral(".5.png")}));
         // Every file still holds its own image, and the unrelated one its bytes.
         for (int i = 0; i < images.size(); ++i)
-            QCOMPARE(QImage::fromData(readAll(paths[i]), "png").convertToFormat(images[i].format()), images[i]);
+            QCOMPARE(QImage::fromData(readAll(paths[i]), "png").convertToFormat(images[i].format()),
+                     images[i]);
         QCOMPARE(readAll(unrelated.fileName()), QByteArray("not ours"));
     }
 
@@ -157,7 +158,8 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const ImageExportService service(QUrl::fromLocalFile(dir.path()));
         const Expected<QUrl> url = service.save(opaqueImage(), QDateTime::currentDateTime());
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!url.hasValue());
         QVERIFY(url.error().isSystemError());
         QVERIFY2(url.error().message().contains(QStringLiteral("Permission denied")),
@@ -213,7 +215,8 @@ private Q_SLOTS:
                  QStringLiteral("Lumisnap-%1.png").arg(item.id.toString(QUuid::WithoutBraces).toUpper()));
         QCOMPARE(modeOf(path), mode_t(0600));
         QCOMPARE(modeOf(QFileInfo(path).absolutePath()), mode_t(0700));
-        QCOMPARE(QImage::fromData(readAll(path), "png").convertToFormat(item.baseImage.format()), item.baseImage);
+        QCOMPARE(QImage::fromData(readAll(path), "png").convertToFormat(item.baseImage.format()),
+                 item.baseImage);
 
         // Unchanged: the very same file, not rewritten (a marker we put in it survives).
         QFile marker(path);
