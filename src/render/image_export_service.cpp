@@ -106,13 +106,14 @@ QString ImageExportService::fileName(const QDateTime &date)
 
 Expected<QUrl> ImageExportService::save(const QImage &image, const QDateTime &createdAt) const
 {
-    const QString folder = outputDirectoryURL().toLocalFile();
-    if (auto made = makeFolder(folder); !made)
-        return made.error();
-
+    // Encoded first, so that an image that cannot be encoded leaves no trace on disk.
     const Expected<QByteArray> data = pngData(image);
     if (!data)
         return data.error();
+
+    const QString folder = outputDirectoryURL().toLocalFile();
+    if (auto made = makeFolder(folder); !made)
+        return made.error();
 
     const QString base = QDir(folder).filePath(fileName(createdAt));
     const QString stem = base.chopped(4); // without ".png"

@@ -146,8 +146,7 @@ private Q_SLOTS:
         QCOMPARE(url.error().is(CaptureError::emptyCapture), emptyCapture);
         QCOMPARE(url.error().isSystemError(), !emptyCapture);
         QVERIFY(!url.error().message().isEmpty());
-        QDir out(dir.filePath(folder));
-        QVERIFY(!out.exists() || out.isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(folder)));
     }
 
     void unwritableFolderReportsTheSystemError()
