@@ -2,6 +2,7 @@
 
 #include "app/capture_error.h"
 #include "render/large_image.h"
+#include "render/parallel_for.h"
 
 
 #include <algorithm>
@@ -257,8 +258,10 @@ Expected<QImage> composeBackground(const QImage &image, const std::optional<Back
     const int outerCorner = int(std::ceil(outer.radius));
     const int innerCorner = int(std::ceil(inner.radius));
 
-    for (int y = 0; y < hc; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(canvas.scanLine(y));
+    uchar *canvasBits = canvas.bits();
+    const qsizetype canvasStride = canvas.bytesPerLine();
+    auto composeRow = [&](int y) {
+        auto *row = reinterpret_cast<quint32 *>(canvasBits + y * canvasStride);
         const double t0 = (0.5 * wc + (y + 0.5) * hc) / diagonal * (kStops - 1);
         auto background = [&](int x) {
             const int index = std::clamp(int(t0 + x * step + 0.5), 0, kStops - 1);
@@ -310,7 +313,12 @@ Expected<QImage> composeBackground(const QImage &image, const std::optional<Back
             clipCorner(0, outerCorner);
             clipCorner(wc - outerCorner, wc);
         }
-    }
+    };
+    constexpr int kRowsPerItem = 32;
+    parallelFor((hc + kRowsPerItem - 1) / kRowsPerItem, threadsFor(qint64(wc) * hc), [&](int item, int) {
+        for (int y = item * kRowsPerItem; y < std::min(hc, (item + 1) * kRowsPerItem); ++y)
+            composeRow(y);
+    });
 
     const double sx = image.width() / std::max(1.0, image.deviceIndependentSize().width());
     canvas.setDevicePixelRatio(sx);

@@ -1,12 +1,12 @@
 #include "render/gaussian_blur.h"
 
+#include "render/parallel_for.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace lumisnap {
@@ -168,25 +168,6 @@ LUMISNAP_VECTOR_CLONES void filterColumn(uint8_t *data, std::ptrdiff_t step, int
     filterLanes<4>(data, step, n, k, forward, true);
 }
 
-// Runs body(index, worker) for index in [0, count) on up to `threads` threads; worker is the
-// calling thread's number in [0, threads), so that each can own its scratch memory.
-template <typename Body> void parallelFor(int count, int threads, const Body &body)
-{
-    threads = std::clamp(threads, 1, std::max(1, count));
-    std::atomic<int> nextIndex{0};
-    auto work = [&](int worker) {
-        for (int i = nextIndex++; i < count; i = nextIndex++)
-            body(i, worker);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work, t);
-    work(0);
-    for (auto &thread : pool)
-        thread.join();
-}
-
 constexpr int kRowsPerBlock = 4;   // rows filtered together along x: 16 lanes
 constexpr int kPixelsPerStrip = 8; // columns filtered together along y: 32 lanes
 constexpr int kStripsPerItem = 4;  // 128 bytes of each row per work item
@@ -202,6 +183,9 @@ void blurRows(QImage &image, const Coefficients &k, int threads)
         std::vector<float> forward;
     };
     std::vector<Scratch> scratch(threads);
+    // Row addresses from one bits() call: scanLine() would detach from every thread.
+    uint8_t *bits = image.bits();
+    const std::ptrdiff_t stride = image.bytesPerLine();
     parallelFor(blocks, threads, [&](int block, int worker) {
         Scratch &s = scratch[worker];
         s.lanes.resize(std::size_t(w) * L);
@@ -211,7 +195,7 @@ void blurRows(QImage &image, const Coefficients &k, int threads)
         uint8_t *rows[kRowsPerBlock];
         const int y0 = block * kRowsPerBlock;
         for (int r = 0; r < kRowsPerBlock; ++r)
-            rows[r] = image.scanLine(std::min(y0 + r, h - 1));
+            rows[r] = bits + std::min(y0 + r, h - 1) * stride;
         for (int x = 0; x < w; ++x)
             for (int r = 0; r < kRowsPerBlock; ++r)
                 std::memcpy(&s.lanes[std::size_t(x) * L + r * 4], rows[r] + x * 4, 4);
@@ -253,10 +237,7 @@ bool gaussianBlur(QImage &image, double sigma, int maxThreads)
 {
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || !(sigma > 0))
         return false;
-    int threads = maxThreads > 0 ? maxThreads : int(std::max(1u, std::thread::hardware_concurrency()));
-    // Small images are not worth the threads' start-up.
-    if (qint64(image.width()) * image.height() < 256 * 1024)
-        threads = 1;
+    const int threads = threadsFor(qint64(image.width()) * image.height(), maxThreads);
     const Coefficients k = coefficientsFor(sigma);
     blurRows(image, k, threads);
     blurColumns(image, k, threads);

@@ -45,16 +45,28 @@ QImage largeImageCopy(const QImage &image, QImage::Format format)
 {
     if (image.isNull())
         return {};
-    const QImage source = image.format() == format ? image : image.convertToFormat(format);
+    // Opaque 32-bit pixels are premultiplied pixels once their alpha byte is set, which spares
+    // ordinary screen captures a separate conversion.
+    const bool opaqueToPremultiplied =
+        image.format() == QImage::Format_RGB32 && format == QImage::Format_ARGB32_Premultiplied;
+    const QImage source =
+        image.format() == format || opaqueToPremultiplied ? image : image.convertToFormat(format);
     QImage copy = newLargeImage(source.width(), source.height(), format);
     if (source.isNull() || copy.isNull())
         return {};
+    const int w = source.width();
     const std::size_t rowBytes = std::min(std::size_t(source.bytesPerLine()), std::size_t(copy.bytesPerLine()));
-    if (source.bytesPerLine() == copy.bytesPerLine()) {
-        std::memcpy(copy.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
-    } else {
-        for (int y = 0; y < source.height(); ++y)
-            std::memcpy(copy.scanLine(y), source.constScanLine(y), rowBytes);
+    uchar *bits = copy.bits();
+    for (int y = 0; y < source.height(); ++y) {
+        uchar *dst = bits + y * copy.bytesPerLine();
+        if (opaqueToPremultiplied) {
+            const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(y));
+            auto *to = reinterpret_cast<quint32 *>(dst);
+            for (int x = 0; x < w; ++x)
+                to[x] = from[x] | 0xff000000u;
+        } else {
+            std::memcpy(dst, source.constScanLine(y), rowBytes);
+        }
     }
     copy.setDevicePixelRatio(image.devicePixelRatio());
     copy.setDotsPerMeterX(image.dotsPerMeterX());

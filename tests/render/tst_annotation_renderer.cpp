@@ -421,6 +421,26 @@ private Q_SLOTS:
         QCOMPARE(out.size(), size);
     }
 
+    // Without marks, any base renders to its premultiplied pixels.
+    void baseFormatsRenderToTheirPixels_data()
+    {
+        QTest::addColumn<QImage>("base");
+        static const quint32 unsetAlpha[] = {0x00112233, 0x00ffffff, 0x12000000, 0x00808080};
+        QTest::newRow("RGB32 with an unset alpha byte")
+            << QImage(reinterpret_cast<const uchar *>(unsetAlpha), 2, 2, 8, QImage::Format_RGB32);
+        QImage translucent(3, 2, QImage::Format_ARGB32);
+        translucent.fill(qRgba(200, 100, 50, 128));
+        QTest::newRow("ARGB32, not premultiplied") << translucent;
+        QTest::newRow("RGB888") << busy({7, 5}).convertToFormat(QImage::Format_RGB888);
+    }
+    void baseFormatsRenderToTheirPixels()
+    {
+        QFETCH(QImage, base);
+        const QImage out = render(base, {});
+        QCOMPARE(out.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(out, base.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+
     void keepsPointSizeAndFailsWithoutPixels()
     {
         QImage base = solid({300, 200});

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace lumisnap {
+
+// Threads worth using for work on `pixels` pixels: one for small images, else the machine's
+// cores, at most `maxThreads` when that is positive.
+inline int threadsFor(long long pixels, int maxThreads = 0)
+{
+    if (pixels < 256 * 1024)
+        return 1;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return maxThreads > 0 ? std::min(maxThreads, cores) : cores;
+}
+
+// Runs body(index, worker) for index in [0, count) on up to `threads` threads; worker is the
+// calling thread's number in [0, threads), so that each can own its scratch memory.
+template <typename Body> void parallelFor(int count, int threads, const Body &body)
+{
+    threads = std::clamp(threads, 1, std::max(1, count));
+    std::atomic<int> nextIndex{0};
+    auto work = [&](int worker) {
+        for (int i = nextIndex++; i < count; i = nextIndex++)
+            body(i, worker);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (auto &thread : pool)
+        thread.join();
+}
+
+} // namespace lumisnap
