@@ -1,0 +1,309 @@
+// Capture on a real X server: two screens side by side (1920x1080 and 1280x1024), openbox.
+// Known pixels come from a helper process (this executable started with --show), so that they
+// belong to another program, as the screen content of a user does.
+
+#include "app/capture_error.h"
+#include "app/capture_store.h"
+#include "capture/screen_capture_service.h"
+#include "capture/wait_for_result.h"
+#include "platform/x11/x11_platform.h"
+
+#include <QApplication>
+#include <QColorSpace>
+#include <QPainter>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+using namespace lumisnap;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int waitMs = 10000;
+const QRect primaryRoot(0, 0, 1920, 1080);
+const QRect secondaryRoot(1920, 0, 1280, 1024);
+// The helper's windows: a frameless one over all of the secondary screen, one over the primary
+// screen's top-left corner, and a framed one elsewhere on the primary screen.
+const QRect secondaryPattern = secondaryRoot;
+const QRect primaryPattern(0, 0, 800, 600);
+const QRect framedClient(1000, 400, 400, 300);
+
+// Every pixel differs from its neighbours, seeded so that two windows never look alike.
+QImage pattern(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x + seed) & 0xff, (y * 3) & 0xff, ((x >> 8) * 40 + (y >> 8) * 90 + seed) & 0xff);
+    }
+    return image;
+}
+
+// The pixels alone: no point size, no colour space (ImageMagick tags its PNGs with a gamma).
+QImage pixelsOf(const QImage &image)
+{
+    QImage out = image.convertToFormat(QImage::Format_RGB32);
+    out.setDevicePixelRatio(1);
+    out.setColorSpace(QColorSpace());
+    return out;
+}
+
+class PatternWindow : public QWidget {
+public:
+    PatternWindow(const QRect &rect, int seed, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_image(pattern(rect.size(), seed))
+    {
+        setGeometry(rect);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
+
+private:
+    QImage m_image;
+};
+
+// Helper mode: shows the pattern windows, prints the framed window's id, runs until stdin closes.
+int showPatterns(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    PatternWindow secondary(secondaryPattern, 1, Qt::FramelessWindowHint);
+    PatternWindow primary(primaryPattern, 2, Qt::FramelessWindowHint);
+    PatternWindow framed(framedClient, 3, Qt::Window);
+    framed.setWindowTitle(QStringLiteral("framed pattern"));
+    for (QWidget *w : {static_cast<QWidget *>(&secondary), static_cast<QWidget *>(&primary), static_cast<QWidget *>(&framed)})
+        w->show();
+    std::printf("%llu\n", static_cast<unsigned long long>(framed.winId()));
+    std::fflush(stdout);
+    // The test closes our stdin when it is done.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        if (::read(0, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+
+} // namespace
+
+class CaptureDisplayTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Platform> m_platform;
+    QProcess m_helper;
+    quint32 m_framed = 0;
+
+    // Polls until the root window shows `expected` at `rect`.
+    bool screenShows(const QRect &rect, const QImage &expected)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < waitMs) {
+            const auto grab = m_platform->grabRootRect(rect);
+            if (grab && pixelsOf(*grab) == expected)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    std::optional<PlatformWindow> listed(quint32 number) const
+    {
+        for (const PlatformWindow &w : m_platform->windows()) {
+            if (w.number == number)
+                return w;
+        }
+        return std::nullopt;
+    }
+
+    Expected<QImage> captureRect(const QRect &rootRect)
+    {
+        // Root to global space: y flips about the primary screen's height.
+        const QRectF global(rootRect.x(), primaryRoot.height() - rootRect.bottom() - 1, rootRect.width(),
+                            rootRect.height());
+        return waitForResult(ScreenCaptureService(*m_platform).captureScreenRect(global));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        auto platform = X11Platform::connect();
+        QVERIFY(platform);
+        m_platform = std::move(*platform);
+        m_helper.setProgram(QCoreApplication::applicationFilePath());
+        m_helper.setArguments({QStringLiteral("--show")});
+        m_helper.start();
+        QVERIFY(m_helper.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_helper.canReadLine(), waitMs);
+        m_framed = m_helper.readLine().trimmed().toUInt();
+        QVERIFY(m_framed != 0);
+        QVERIFY(screenShows(secondaryPattern, pattern(secondaryPattern.size(), 1)));
+        QVERIFY(screenShows(primaryPattern, pattern(primaryPattern.size(), 2)));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(m_framed).has_value(), waitMs);
+        QVERIFY(screenShows(framedClient, pattern(framedClient.size(), 3)));
+    }
+
+    void cleanupTestCase()
+    {
+        m_helper.closeWriteChannel();
+        if (!m_helper.waitForFinished(3000))
+            m_helper.kill();
+        m_helper.waitForFinished(3000);
+    }
+
+    // The store's full-screen command takes the screen under the pointer, whole, at its pixels.
+    void fullScreenCapturesTheScreenUnderThePointer_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("patternRect"); // in the capture
+        QTest::addColumn<int>("seed");
+        QTest::newRow("primary") << QPoint(900, 900) << primaryRoot.size() << primaryPattern << 2;
+        QTest::newRow("secondary") << QPoint(2500, 500) << secondaryRoot.size() << QRect(QPoint(0, 0), secondaryRoot.size())
+                                   << 1;
+    }
+
+    void fullScreenCapturesTheScreenUnderThePointer()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(QSize, size);
+        QFETCH(QRect, patternRect);
+        QFETCH(int, seed);
+        m_platform->warpPointer(pointer);
+        QTemporaryDir downloads;
+        QStringList errors;
+        CaptureStore store(ImageExportService(QUrl::fromLocalFile(downloads.path())),
+                           [&](const Error &e) { errors << e.message(); }, 30s, *m_platform);
+        store.captureFullScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isCapturing(), waitMs);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(store.items().size(), 1);
+        const QImage image = store.items().first()->image();
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.devicePixelRatio(), 1.0);
+        QCOMPARE(pixelsOf(image.copy(patternRect)), pattern(patternRect.size(), seed));
+    }
+
+    // Our own windows, framed or not, never appear: the capture shows what lies beneath them,
+    // and afterwards they are back where they were.
+    void ownWindowsAreNotCaptured()
+    {
+        QWidget onTop(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        onTop.setGeometry(2000, 100, 300, 200);
+        QWidget framed;
+        framed.setWindowTitle(QStringLiteral("own framed window"));
+        framed.setGeometry(2400, 400, 300, 200);
+        for (QWidget *w : {&onTop, &framed}) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Window, w == &onTop ? Qt::magenta : Qt::yellow);
+            w->setPalette(palette);
+            w->setAutoFillBackground(true);
+        }
+        onTop.show();
+        framed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&onTop) && QTest::qWaitForWindowExposed(&framed));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(quint32(framed.winId())).has_value(), waitMs);
+        const QRect onTopBefore = onTop.geometry();
+        const QRect framedBefore = framed.geometry();
+        // They are on screen, over the pattern.
+        const QImage expected = pattern(secondaryPattern.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_platform->grabRootRect(secondaryRoot) &&
+                                     pixelsOf(*m_platform->grabRootRect(secondaryRoot)).pixelColor(100, 100) ==
+                                         QColor(Qt::magenta),
+                                 waitMs);
+
+        const Expected<QImage> image = captureRect(secondaryRoot);
+        QVERIFY(image);
+        QCOMPARE(pixelsOf(*image), expected);
+        QVERIFY(onTop.isVisible() && framed.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(onTop.geometry(), onTopBefore, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(framed.geometry(), framedBefore, waitMs);
+    }
+
+    // A window is captured by its number with its frame, as it shows on screen.
+    void windowCaptureIncludesTheFrame()
+    {
+        const std::optional<PlatformWindow> window = listed(m_framed);
+        QVERIFY(window);
+        QVERIFY(window->bounds.contains(framedClient));
+        QVERIFY(window->bounds.height() > framedClient.height()); // a title bar at least
+
+        const Expected<QImage> image = waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(m_framed));
+        QVERIFY(image);
+        QCOMPARE(image->size(), window->bounds.size());
+        const auto onScreen = m_platform->grabRootRect(window->bounds);
+        QVERIFY(onScreen);
+        QCOMPARE(pixelsOf(*image), pixelsOf(*onScreen));
+        const QRect client = framedClient.translated(-window->bounds.topLeft());
+        QCOMPARE(pixelsOf(image->copy(client)), pattern(framedClient.size(), 3));
+    }
+
+    void vanishedWindowIsUnavailable()
+    {
+        QWindow gone;
+        gone.setGeometry(300, 700, 100, 100);
+        gone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gone));
+        const quint32 number = quint32(gone.winId());
+        gone.destroy();
+        auto capture = [&] { return waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(number)); };
+        QTRY_VERIFY_WITH_TIMEOUT(!capture() && capture().error() == Error(CaptureError::windowUnavailable), waitMs);
+    }
+
+    // --- The command line, run as a user would ---------------------------------------------------
+
+    void commandLineWritesWhatTheScreenShows()
+    {
+        QTemporaryDir dir;
+        m_platform->warpPointer({2500, 500});
+        auto run = [](const QString &program, const QStringList &arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            process.waitForFinished(waitMs);
+            return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        const QString full = dir.filePath(QStringLiteral("full.png"));
+        QCOMPARE(run(QStringLiteral(LUMISNAP_EXECUTABLE), {QStringLiteral("full"), QStringLiteral("-o"), full}), 0);
+        const QString root = dir.filePath(QStringLiteral("root.png"));
+        QCOMPARE(run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), root}), 0);
+        const QImage rootImage(root);
+        QCOMPARE(rootImage.size(), QSize(3200, 1080));
+        QCOMPARE(pixelsOf(QImage(full)), pixelsOf(rootImage.copy(secondaryRoot)));
+        QCOMPARE(pixelsOf(QImage(full)), pattern(secondaryRoot.size(), 1));
+
+        const QString window = dir.filePath(QStringLiteral("window.png"));
+        QCOMPARE(run(QStringLiteral(LUMISNAP_EXECUTABLE),
+                     {QStringLiteral("window"), QStringLiteral("--id"), QStringLiteral("0x%1").arg(m_framed, 0, 16),
+                      QStringLiteral("-o"), window}),
+                 0);
+        const std::optional<PlatformWindow> framed = listed(m_framed);
+        QVERIFY(framed);
+        QCOMPARE(pixelsOf(QImage(window)), pixelsOf(rootImage.copy(framed->bounds)));
+
+        // A window that does not exist: an error, and no file.
+        const QString missing = dir.filePath(QStringLiteral("missing.png"));
+        QCOMPARE(run(QStringLiteral(LUMISNAP_EXECUTABLE),
+                     {QStringLiteral("window"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("-o"), missing}),
+                 1);
+        QVERIFY(!QFile::exists(missing));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--show") == 0)
+        return showPatterns(argc, argv);
+    QApplication app(argc, argv);
+    CaptureDisplayTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_capture_display.moc"
