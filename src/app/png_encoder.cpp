@@ -252,20 +252,18 @@ struct Band {
     bool ok = false;
 };
 
-// The filtered bytes [begin, end) of `stream` deflated as one band, inside an IDAT chunk whose
-// length, type and CRC are filled in later (with room for the stream's checksum when `last`).
-// The first band carries the zlib header; the last ends the stream. Empty on failure.
-std::vector<uchar> deflateBand(const uchar *stream, qsizetype begin, qsizetype end, bool first, bool last,
-                               int level, int strategy)
+// The filtered bytes of one band deflated, primed with the filtered bytes just before it, inside
+// an IDAT chunk whose length, type and CRC are filled in later (with room for the stream's
+// checksum when `last`). The first band carries the zlib header; the last ends the stream.
+// Empty on failure.
+std::vector<uchar> deflateBand(const uchar *data, qsizetype length, const uchar *dictionary,
+                               qsizetype dictionaryLength, bool first, bool last, int level, int strategy)
 {
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
         return {};
-    if (!first) {
-        const qsizetype dictionary = std::min<qsizetype>(windowSize, begin);
-        deflateSetDictionary(&z, stream + begin - dictionary, uInt(dictionary));
-    }
-    const qsizetype length = end - begin;
+    if (dictionaryLength > 0)
+        deflateSetDictionary(&z, dictionary, uInt(dictionaryLength));
     const size_t bound = deflateBound(&z, uLong(length)) + 16;
     std::vector<uchar> idat(8 + 2 + bound + 4 + 4);
     uchar *payload = idat.data() + 8;
@@ -275,7 +273,7 @@ std::vector<uchar> deflateBand(const uchar *stream, qsizetype begin, qsizetype e
         payload[1] = 0x5e; // no preset dictionary; (0x785e % 31) == 0
         size = 2;
     }
-    z.next_in = const_cast<Bytef *>(stream + begin);
+    z.next_in = const_cast<Bytef *>(data);
     z.avail_in = uInt(length);
     z.next_out = payload + size;
     z.avail_out = uInt(bound);
@@ -292,18 +290,20 @@ std::vector<uchar> deflateBand(const uchar *stream, qsizetype begin, qsizetype e
 // Deflates one band. Most screenshot content compresses as well with zlib's fast levels as with
 // its slower ones; smooth areas (gradients, flat fills) compress far better with the longer match
 // search, so bands that turn out very compressible are deflated again that way.
-bool compressBand(const uchar *stream, qsizetype begin, qsizetype end, bool first, bool last, Band &band)
+bool compressBand(const uchar *data, qsizetype length, const uchar *dictionary, qsizetype dictionaryLength,
+                  bool first, bool last, Band &band)
 {
-    const qsizetype length = end - begin;
-    band.idat = deflateBand(stream, begin, end, first, last, fastLevel, Z_DEFAULT_STRATEGY);
+    band.idat =
+        deflateBand(data, length, dictionary, dictionaryLength, first, last, fastLevel, Z_DEFAULT_STRATEGY);
     if (band.idat.empty())
         return false;
     if (qsizetype(band.idat.size()) * smoothRatio < length) {
-        std::vector<uchar> thorough = deflateBand(stream, begin, end, first, last, thoroughLevel, Z_FILTERED);
+        std::vector<uchar> thorough =
+            deflateBand(data, length, dictionary, dictionaryLength, first, last, thoroughLevel, Z_FILTERED);
         if (!thorough.empty() && thorough.size() < band.idat.size())
             band.idat = std::move(thorough);
     }
-    band.adler = adler32(1, stream + begin, uInt(length));
+    band.adler = adler32(1, data, uInt(length));
     band.filteredBytes = length;
     return true;
 }
@@ -335,33 +335,36 @@ QByteArray encodePng(const QImage &image)
         bands[size_t(i)].rows = std::min(rowsPerBand, height - i * rowsPerBand);
     }
 
-    std::vector<uchar> filtered;
-    try {
-        filtered.resize(size_t(total));
-    } catch (const std::bad_alloc &) {
-        return {};
-    }
-
+    // Each band filters its rows, plus the rows before it that make up the window its
+    // compression is primed with, and deflates them while they are still in the cache.
+    const int contextRows = int((windowSize + stride - 1) / stride);
     parallelFor(bandCount, cores, [&](int i) {
-        const Band &band = bands[size_t(i)];
-        std::vector<uchar> rows(size_t(rowBytes) * 3, 0);
+        Band &band = bands[size_t(i)];
+        const int context = std::min(contextRows, band.firstRow);
+        const int from = band.firstRow - context;
+        std::vector<uchar> filtered;
+        std::vector<uchar> rows;
+        try {
+            filtered.resize(size_t(band.rows + context) * size_t(stride));
+            rows.resize(size_t(rowBytes) * 3);
+        } catch (const std::bad_alloc &) {
+            return;
+        }
         uchar *prev = rows.data();
         uchar *cur = prev + rowBytes;
         uchar *scratch = cur + rowBytes;
-        if (band.firstRow > 0)
-            loadRow(source, band.firstRow - 1, prev);
-        for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
+        if (from > 0)
+            loadRow(source, from - 1, prev);
+        for (int y = from; y < band.firstRow + band.rows; ++y) {
             loadRow(source, y, cur);
-            filterRow(cur, prev, rowBytes, bpp, filtered.data() + qsizetype(y) * stride, scratch);
+            filterRow(cur, prev, rowBytes, bpp, filtered.data() + qsizetype(y - from) * stride, scratch);
             std::swap(prev, cur);
         }
-    });
-
-    parallelFor(bandCount, cores, [&](int i) {
-        Band &band = bands[size_t(i)];
-        const qsizetype begin = qsizetype(band.firstRow) * stride;
-        const qsizetype end = begin + qsizetype(band.rows) * stride;
-        band.ok = compressBand(filtered.data(), begin, end, i == 0, i == bandCount - 1, band);
+        const qsizetype contextBytes = qsizetype(context) * stride;
+        const qsizetype dictionaryLength = std::min<qsizetype>(windowSize, contextBytes);
+        band.ok = compressBand(filtered.data() + contextBytes, qsizetype(band.rows) * stride,
+                               filtered.data() + contextBytes - dictionaryLength, dictionaryLength, i == 0,
+                               i == bandCount - 1, band);
     });
 
     uLong adler = 1;
