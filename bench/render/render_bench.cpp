@@ -49,7 +49,8 @@ QImage syntheticCapture()
         p.setFont(font);
         p.setPen(rng.bounded(2) ? Qt::black : Qt::white);
         for (int y = r.top() + 90; y < r.bottom() - 20; y += 40)
-            p.drawText(r.left() + 24, y, QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789"));
+            p.drawText(r.left() + 24, y,
+                       QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789"));
     }
     p.end();
     for (int y = 1800; y < 2600; ++y) { // photo-like: smooth colour with noise
@@ -74,7 +75,8 @@ double milliseconds(const std::function<void()> &prepare, const std::function<vo
         prepare();
         const auto t0 = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -161,16 +163,18 @@ void benchBlur(const QImage &frame)
                         std::size_t(frame.bytesPerLine()));
     cv::Mat theirs;
     const double cvMs = milliseconds(
-        [] {}, [&] { cv::GaussianBlur(input, theirs, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE); }, 3);
+        [] {}, [&] { cv::GaussianBlur(input, theirs, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE); },
+        3);
 
     const std::vector<quint8> reference = referenceBlur(frame, sigma);
     const Accuracy mine = compare(ours.constBits(), reference);
     const Accuracy cv = compare(theirs.ptr(), reference);
-    std::printf("blur: %.2fx vs cv::GaussianBlur (psnr=%.1f dB, maxdiff=%d; %dx%d sigma %.2f; ours %.1f ms on %d "
-                "threads, %.1f ms on 1; OpenCV %.1f ms on 1 thread, psnr=%.1f dB, maxdiff=%d; accuracy over the "
-                "whole frame against a double-precision Gaussian rounded to bytes)\n",
-                cvMs / oursMs, mine.psnr, mine.maxDiff, frame.width(), frame.height(), sigma, oursMs, threads,
-                oursOneMs, cvMs, cv.psnr, cv.maxDiff);
+    std::printf(
+        "blur: %.2fx vs cv::GaussianBlur (psnr=%.1f dB, maxdiff=%d; %dx%d sigma %.2f; ours %.1f ms on %d "
+        "threads, %.1f ms on 1; OpenCV %.1f ms on 1 thread, psnr=%.1f dB, maxdiff=%d; accuracy over the "
+        "whole frame against a double-precision Gaussian rounded to bytes)\n",
+        cvMs / oursMs, mine.psnr, mine.maxDiff, frame.width(), frame.height(), sigma, oursMs, threads,
+        oursOneMs, cvMs, cv.psnr, cv.maxDiff);
 }
 
 double memcpyMs(const QImage &frame)
@@ -188,9 +192,10 @@ void benchPixelate(const QImage &frame, double copyMs)
     mark.end = {1, 1};
     QImage result;
     const double ms = milliseconds([] {}, [&] { result = *renderAnnotations(frame, {mark}); }, 15);
-    std::printf("pixelate: %.2fx vs memcpy (renderAnnotations with one pixelate mark over the whole %dx%d frame, "
-                "its working copy included: %.1f ms; memcpy of the frame's %.1f MB: %.1f ms)\n",
-                copyMs / ms, frame.width(), frame.height(), ms, frame.sizeInBytes() / 1e6, copyMs);
+    std::printf(
+        "pixelate: %.2fx vs memcpy (renderAnnotations with one pixelate mark over the whole %dx%d frame, "
+        "its working copy included: %.1f ms; memcpy of the frame's %.1f MB: %.1f ms)\n",
+        copyMs / ms, frame.width(), frame.height(), ms, frame.sizeInBytes() / 1e6, copyMs);
 }
 
 void benchCompose(const QImage &frame, double copyMs)
@@ -203,7 +208,8 @@ void benchCompose(const QImage &frame, double copyMs)
     std::printf("compose: %.2fx vs memcpy (composeBackground of the %dx%d frame on coast, layout measured "
                 "beforehand: %.1f ms for a %dx%d canvas; measuring the layout: %.1f ms; memcpy of the frame: "
                 "%.1f ms)\n",
-                copyMs / ms, frame.width(), frame.height(), ms, result.width(), result.height(), layoutMs, copyMs);
+                copyMs / ms, frame.width(), frame.height(), ms, result.width(), result.height(), layoutMs,
+                copyMs);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <QFontDatabase>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +53,8 @@ void pixelate(QImage &bitmap, QRect region)
     std::vector<quint32> colours((w + cell - 1) / cell);
     for (int t = region.top(); t < y1; t += cell) {
         // Read the whole block row's centre pixels before writing over them.
-        const auto *centreRow = reinterpret_cast<const quint32 *>(bitmap.constScanLine(std::min(t + half, y1 - 1)));
+        const auto *centreRow =
+            reinterpret_cast<const quint32 *>(bitmap.constScanLine(std::min(t + half, y1 - 1)));
         for (std::size_t i = 0; i < colours.size(); ++i) {
             const int u = x0 + int(i) * cell;
             colours[i] = centreRow[std::min(u + half, x1 - 1)];

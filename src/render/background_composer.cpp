@@ -4,7 +4,6 @@
 #include "render/large_image.h"
 #include "render/parallel_for.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -228,10 +227,11 @@ Expected<QImage> composeBackground(const QImage &image, const std::optional<Back
     // The content must be a whole-pixel part of the image, and the border a sane whole width.
     const QRectF &wanted = layout.contentRect;
     if (!(std::isfinite(wanted.x()) && std::isfinite(wanted.y()) && std::isfinite(wanted.width()) &&
-          std::isfinite(wanted.height()) && std::isfinite(layout.borderWidth) && std::isfinite(layout.cornerRadius)))
+          std::isfinite(wanted.height()) && std::isfinite(layout.borderWidth) &&
+          std::isfinite(layout.cornerRadius)))
         return CaptureError::emptyCapture;
-    if (wanted.x() < 0 || wanted.y() < 0 || wanted.right() > image.width() || wanted.bottom() > image.height() ||
-        layout.borderWidth < 0 || layout.borderWidth > 1 << 16)
+    if (wanted.x() < 0 || wanted.y() < 0 || wanted.right() > image.width() ||
+        wanted.bottom() > image.height() || layout.borderWidth < 0 || layout.borderWidth > 1 << 16)
         return CaptureError::emptyCapture;
     const QRect content = wanted.toRect();
     if (content.isEmpty() || !image.rect().contains(content))
@@ -275,8 +275,9 @@ Expected<QImage> composeBackground(const QImage &image, const std::optional<Back
         for (int x = gapTo; x < wc; ++x)
             row[x] = background(x);
         if (contentRow) {
-            const auto *src = reinterpret_cast<const quint32 *>(source.constScanLine(content.top() + y - border)) +
-                              content.left();
+            const auto *src =
+                reinterpret_cast<const quint32 *>(source.constScanLine(content.top() + y - border)) +
+                content.left();
             quint32 *dst = row + border;
             const int n = content.width();
             std::memcpy(dst, src, std::size_t(n) * 4);
@@ -294,7 +295,7 @@ Expected<QImage> composeBackground(const QImage &image, const std::optional<Back
                     for (int x = std::max(from, border); x < std::min(to, border + n); ++x) {
                         const double cover = inner.coverage(x, y);
                         if (cover < 1)
-                            row[x] = sourceOver(src[x - border], cover, scaled(background(x), outer.coverage(x, y)));
+                            row[x] = sourceOver(src[x - border], cover, background(x));
                     }
                 };
                 clipCorner(border, border + innerCorner);
@@ -302,13 +303,10 @@ Expected<QImage> composeBackground(const QImage &image, const std::optional<Back
             }
         }
         if (outer.inCornerRows(y)) {
-            // The canvas's own corners; content never reaches into them.
+            // The canvas's own corners clip everything drawn, content included.
             auto clipCorner = [&](int from, int to) {
-                for (int x = std::max(0, from); x < std::min(to, wc); ++x) {
-                    const bool inContent = contentRow && x >= border && x < border + content.width();
-                    if (!inContent)
-                        row[x] = scaled(row[x], outer.coverage(x, y));
-                }
+                for (int x = std::max(0, from); x < std::min(to, wc); ++x)
+                    row[x] = scaled(row[x], outer.coverage(x, y));
             };
             clipCorner(0, outerCorner);
             clipCorner(wc - outerCorner, wc);

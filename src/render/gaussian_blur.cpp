@@ -71,8 +71,8 @@ inline uint8_t toByte(float v)
 // holds n * L floats of scratch. With `premultiplied`, lanes come in groups of four bytes of one
 // ARGB32 pixel and colours are kept at or below alpha.
 template <int L>
-[[gnu::always_inline]] inline void filterLanes(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k, float *forward,
-                 bool premultiplied)
+[[gnu::always_inline]] inline void filterLanes(uint8_t *data, std::ptrdiff_t step, int n,
+                                               const Coefficients &k, float *forward, bool premultiplied)
 {
     float sr[2][L], si[2][L], x[L];
     for (int l = 0; l < L; ++l)
@@ -156,8 +156,8 @@ LUMISNAP_VECTOR_CLONES void filterRowBlock(uint8_t *data, std::ptrdiff_t step, i
     filterLanes<16>(data, step, n, k, forward, false);
 }
 
-LUMISNAP_VECTOR_CLONES void filterColumnStrip(uint8_t *data, std::ptrdiff_t step, int n, const Coefficients &k,
-                                              float *forward)
+LUMISNAP_VECTOR_CLONES void filterColumnStrip(uint8_t *data, std::ptrdiff_t step, int n,
+                                              const Coefficients &k, float *forward)
 {
     filterLanes<32>(data, step, n, k, forward, true);
 }
@@ -227,7 +227,8 @@ void blurColumns(QImage &image, const Coefficients &k, int threads)
         }
         const int last = std::min(strips, (item + 1) * kStripsPerItem);
         for (int strip = item * kStripsPerItem; strip < last; ++strip)
-            filterColumnStrip(bits + std::ptrdiff_t(strip) * kPixelsPerStrip * 4, stride, h, k, forward.data());
+            filterColumnStrip(bits + std::ptrdiff_t(strip) * kPixelsPerStrip * 4, stride, h, k,
+                              forward.data());
     });
 }
 

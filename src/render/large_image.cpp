@@ -37,8 +37,8 @@ QImage newLargeImage(int width, int height, QImage::Format format)
     if (!memory)
         return {};
     madvise(memory, rounded, MADV_HUGEPAGE); // only a hint; without huge pages nothing changes
-    return QImage(static_cast<uchar *>(memory), width, height, qsizetype(bytesPerLine), format, releaseLargeImage,
-                  memory);
+    return QImage(static_cast<uchar *>(memory), width, height, qsizetype(bytesPerLine), format,
+                  releaseLargeImage, memory);
 }
 
 QImage largeImageCopy(const QImage &image, QImage::Format format)
@@ -55,7 +55,8 @@ QImage largeImageCopy(const QImage &image, QImage::Format format)
     if (source.isNull() || copy.isNull())
         return {};
     const int w = source.width();
-    const std::size_t rowBytes = std::min(std::size_t(source.bytesPerLine()), std::size_t(copy.bytesPerLine()));
+    const std::size_t rowBytes =
+        std::min(std::size_t(source.bytesPerLine()), std::size_t(copy.bytesPerLine()));
     uchar *bits = copy.bits();
     for (int y = 0; y < source.height(); ++y) {
         uchar *dst = bits + y * copy.bytesPerLine();

@@ -46,8 +46,9 @@ QImage busy(QSize size, quint32 seed = 7)
     return image;
 }
 
-Annotation mark(AnnotationTool tool, QPointF start, QPointF end = {}, AnnotationColor colour = AnnotationColor::red,
-                StrokeWidth width = StrokeWidth::medium, QString text = {})
+Annotation mark(AnnotationTool tool, QPointF start, QPointF end = {},
+                AnnotationColor colour = AnnotationColor::red, StrokeWidth width = StrokeWidth::medium,
+                QString text = {})
 {
     Annotation a;
     a.tool = tool;
@@ -69,8 +70,8 @@ QImage render(const QImage &base, const QList<Annotation> &marks)
 
 int channelDistance(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
-                     std::abs(qAlpha(a) - qAlpha(b))});
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
 }
 
 // A plain double-precision Gaussian with the edge pixels repeated.
@@ -135,16 +136,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("highlighter");
         QTest::addColumn<double>("textSize");
         QTest::addColumn<double>("stepRadius");
-        QTest::newRow("1000x600 medium") << QSize(1000, 600) << StrokeWidth::medium << 4.5 << 18.0 << 6.75 << 18.0
-                                         << 27.0 << 13.5;
-        QTest::newRow("1000x600 thick") << QSize(1000, 600) << StrokeWidth::thick << 7.8 << 31.2 << 11.7 << 31.2
-                                        << 46.8 << 23.4;
-        QTest::newRow("400x300 thin") << QSize(400, 300) << StrokeWidth::thin << 1.2 << 18.0 << 1.8 << 4.8 << 11.0
-                                      << 11.0;
-        QTest::newRow("tall 300x4000 thin") << QSize(300, 4000) << StrokeWidth::thin << 1.2 << 18.0 << 1.8 << 4.8
-                                            << 11.0 << 11.0;
-        QTest::newRow("100x100 thin, at least a pixel") << QSize(100, 100) << StrokeWidth::thin << 1.0 << 18.0 << 1.5
-                                                        << 4.0 << 11.0 << 11.0;
+        QTest::newRow("1000x600 medium")
+            << QSize(1000, 600) << StrokeWidth::medium << 4.5 << 18.0 << 6.75 << 18.0 << 27.0 << 13.5;
+        QTest::newRow("1000x600 thick")
+            << QSize(1000, 600) << StrokeWidth::thick << 7.8 << 31.2 << 11.7 << 31.2 << 46.8 << 23.4;
+        QTest::newRow("400x300 thin")
+            << QSize(400, 300) << StrokeWidth::thin << 1.2 << 18.0 << 1.8 << 4.8 << 11.0 << 11.0;
+        QTest::newRow("tall 300x4000 thin")
+            << QSize(300, 4000) << StrokeWidth::thin << 1.2 << 18.0 << 1.8 << 4.8 << 11.0 << 11.0;
+        QTest::newRow("100x100 thin, at least a pixel")
+            << QSize(100, 100) << StrokeWidth::thin << 1.0 << 18.0 << 1.5 << 4.0 << 11.0 << 11.0;
     }
     void sizesFollowTheShorterSide()
     {
@@ -187,17 +188,19 @@ private Q_SLOTS:
                                << QList<QPoint>{{799, 300}, {500, 300}, {784, 292}, {784, 308}, {790, 296}}
                                << QList<QPoint>{{700, 290}, {806, 300}, {780, 285}, {784, 300 - 14}};
         QTest::newRow("arrow drawn leftwards")
-            << mark(AnnotationTool::arrow, {0.8, 0.5}, {0.2, 0.5}) << QList<QPoint>{{200, 300}, {216, 292}, {216, 308}}
-            << QList<QPoint>{{784, 292}, {193, 300}};
+            << mark(AnnotationTool::arrow, {0.8, 0.5}, {0.2, 0.5})
+            << QList<QPoint>{{200, 300}, {216, 292}, {216, 308}} << QList<QPoint>{{784, 292}, {193, 300}};
         QTest::newRow("line") << mark(AnnotationTool::line, {0.1, 0.1}, {0.9, 0.1})
-                              << QList<QPoint>{{500, 60}, {100, 60}} << QList<QPoint>{{500, 66}, {500, 54}, {94, 60}};
+                              << QList<QPoint>{{500, 60}, {100, 60}}
+                              << QList<QPoint>{{500, 66}, {500, 54}, {94, 60}};
         QTest::newRow("rectangle outline") << mark(AnnotationTool::rectangle, {0.6, 0.6}, {0.2, 0.2})
                                            << QList<QPoint>{{400, 120}, {200, 240}, {600, 300}, {400, 360}}
                                            << QList<QPoint>{{400, 240}, {400, 126}, {190, 240}};
         QTest::newRow("ellipse outline") << mark(AnnotationTool::ellipse, {0.2, 0.2}, {0.6, 0.6})
                                          << QList<QPoint>{{400, 120}, {200, 240}, {600, 240}, {400, 359}}
                                          << QList<QPoint>{{400, 240}, {203, 123}, {597, 357}};
-        QTest::newRow("step badge") << mark(AnnotationTool::step, {0.5, 0.5}) << QList<QPoint>{{511, 300}, {489, 300}}
+        QTest::newRow("step badge") << mark(AnnotationTool::step, {0.5, 0.5})
+                                    << QList<QPoint>{{511, 300}, {489, 300}}
                                     << QList<QPoint>{{516, 300}, {500, 315}};
     }
     void marksColourTheirPixels()
@@ -208,9 +211,8 @@ private Q_SLOTS:
         const QImage out = render(solid({1000, 600}), {annotation});
         const QRgb red = color(AnnotationColor::red).rgb();
         for (const QPoint &p : coloured)
-            QVERIFY2(channelDistance(out.pixel(p), red) <= 8, qPrintable(QStringLiteral("(%1, %2) is not the mark's colour")
-                                                                          .arg(p.x())
-                                                                          .arg(p.y())));
+            QVERIFY2(channelDistance(out.pixel(p), red) <= 8,
+                     qPrintable(QStringLiteral("(%1, %2) is not the mark's colour").arg(p.x()).arg(p.y())));
         for (const QPoint &p : untouched)
             QVERIFY2(out.pixel(p) == qRgb(255, 255, 255),
                      qPrintable(QStringLiteral("(%1, %2) was drawn on").arg(p.x()).arg(p.y())));
@@ -219,10 +221,13 @@ private Q_SLOTS:
     void highlighterIsTranslucent()
     {
         const QImage out =
-            render(solid({1000, 600}), {mark(AnnotationTool::highlighter, {0.1, 0.5}, {0.9, 0.5}, AnnotationColor::blue)});
+            render(solid({1000, 600}),
+                   {mark(AnnotationTool::highlighter, {0.1, 0.5}, {0.9, 0.5}, AnnotationColor::blue)});
         // 4 x 4.5 = 18 px wide: 9 px each side of y = 300.
         const QColor blue = color(AnnotationColor::blue);
-        auto mixed = [](double c) { return int(std::lround(255 * (0.35 * c + 0.65))); };
+        auto mixed = [](double c) {
+            return int(std::lround(255 * (0.35 * c + 0.65)));
+        };
         const QRgb expected = qRgb(mixed(blue.redF()), mixed(blue.greenF()), mixed(blue.blueF()));
         QVERIFY(channelDistance(out.pixel(500, 300), expected) <= 2);
         QVERIFY(channelDistance(out.pixel(500, 293), expected) <= 2);
@@ -281,17 +286,22 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("source");
         // 100x140, cell 14, half 7.
         QTest::newRow("first block") << QPointF(0, 0) << QPointF(1, 1) << QPoint(0, 0) << QPoint(7, 7);
-        QTest::newRow("first block, far corner") << QPointF(0, 0) << QPointF(1, 1) << QPoint(13, 13) << QPoint(7, 7);
+        QTest::newRow("first block, far corner")
+            << QPointF(0, 0) << QPointF(1, 1) << QPoint(13, 13) << QPoint(7, 7);
         QTest::newRow("second block") << QPointF(0, 0) << QPointF(1, 1) << QPoint(14, 27) << QPoint(21, 21);
-        QTest::newRow("clipped last column") << QPointF(0, 0) << QPointF(1, 1) << QPoint(98, 0) << QPoint(99, 7);
-        QTest::newRow("drawn from the bottom right") << QPointF(1, 1) << QPointF(0, 0) << QPoint(99, 139)
-                                                     << QPoint(99, 133);
+        QTest::newRow("clipped last column")
+            << QPointF(0, 0) << QPointF(1, 1) << QPoint(98, 0) << QPoint(99, 7);
+        QTest::newRow("drawn from the bottom right")
+            << QPointF(1, 1) << QPointF(0, 0) << QPoint(99, 139) << QPoint(99, 133);
         // x from floor(10.5) = 10 to 100, y from 0 to ceil(70.7) = 71: 90 x 71, cell 10, half 5.
-        QTest::newRow("region rounded outwards") << QPointF(0.105, 0) << QPointF(1, 0.505) << QPoint(10, 70)
-                                                 << QPoint(15, 70);
-        QTest::newRow("left of the region") << QPointF(0.105, 0) << QPointF(1, 0.505) << QPoint(9, 5) << QPoint(9, 5);
-        QTest::newRow("below the region") << QPointF(0.105, 0) << QPointF(1, 0.505) << QPoint(50, 71) << QPoint(50, 71);
-        QTest::newRow("right of the region") << QPointF(0, 0) << QPointF(0.5, 0.5) << QPoint(50, 3) << QPoint(50, 3);
+        QTest::newRow("region rounded outwards")
+            << QPointF(0.105, 0) << QPointF(1, 0.505) << QPoint(10, 70) << QPoint(15, 70);
+        QTest::newRow("left of the region")
+            << QPointF(0.105, 0) << QPointF(1, 0.505) << QPoint(9, 5) << QPoint(9, 5);
+        QTest::newRow("below the region")
+            << QPointF(0.105, 0) << QPointF(1, 0.505) << QPoint(50, 71) << QPoint(50, 71);
+        QTest::newRow("right of the region")
+            << QPointF(0, 0) << QPointF(0.5, 0.5) << QPoint(50, 3) << QPoint(50, 3);
         QTest::newRow("infinite corners cover the image")
             << QPointF(-kInf, -kInf) << QPointF(kInf, kInf) << QPoint(13, 13) << QPoint(7, 7);
     }
@@ -328,7 +338,8 @@ private Q_SLOTS:
         double worst = 0;
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width() * 4; ++x)
-                worst = std::max(worst, std::abs(ours.constScanLine(y)[x] - exact[std::size_t(y) * size.width() * 4 + x]));
+                worst = std::max(
+                    worst, std::abs(ours.constScanLine(y)[x] - exact[std::size_t(y) * size.width() * 4 + x]));
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("off by %1").arg(worst)));
     }
 
@@ -380,18 +391,24 @@ private Q_SLOTS:
         QTest::addColumn<QList<Annotation>>("marks");
         QTest::newRow("no marks") << QList<Annotation>{};
         QTest::newRow("empty text") << QList<Annotation>{mark(AnnotationTool::text, {0.5, 0.5})};
-        QTest::newRow("pixelate a pixel wide") << QList<Annotation>{mark(AnnotationTool::pixelate, {0.5, 0.1}, {0.505, 0.9})};
-        QTest::newRow("pixelate outside") << QList<Annotation>{mark(AnnotationTool::pixelate, {1.2, 0.1}, {1.5, 0.9})};
-        QTest::newRow("blur under a pixel high") << QList<Annotation>{mark(AnnotationTool::blur, {0.1, 0.5}, {0.9, 0.5049})};
+        QTest::newRow("pixelate a pixel wide")
+            << QList<Annotation>{mark(AnnotationTool::pixelate, {0.5, 0.1}, {0.505, 0.9})};
+        QTest::newRow("pixelate outside")
+            << QList<Annotation>{mark(AnnotationTool::pixelate, {1.2, 0.1}, {1.5, 0.9})};
+        QTest::newRow("blur under a pixel high")
+            << QList<Annotation>{mark(AnnotationTool::blur, {0.1, 0.5}, {0.9, 0.5049})};
         QTest::newRow("blur outside") << QList<Annotation>{mark(AnnotationTool::blur, {-2, -2}, {-1, -1})};
         QList<Annotation> nan;
         for (AnnotationTool tool : allAnnotationTools)
-            nan << mark(tool, {kNaN, 0.5}, {0.5, 0.5}, AnnotationColor::red, StrokeWidth::thick, QStringLiteral("x"))
-                << mark(tool, {0.2, 0.2}, {0.5, kNaN}, AnnotationColor::red, StrokeWidth::thick, QStringLiteral("x"));
+            nan << mark(tool, {kNaN, 0.5}, {0.5, 0.5}, AnnotationColor::red, StrokeWidth::thick,
+                        QStringLiteral("x"))
+                << mark(tool, {0.2, 0.2}, {0.5, kNaN}, AnnotationColor::red, StrokeWidth::thick,
+                        QStringLiteral("x"));
         QTest::newRow("NaN coordinates") << nan;
-        QTest::newRow("far outside") << QList<Annotation>{mark(AnnotationTool::arrow, {1e300, 1e300}, {2e300, 1e300}),
-                                                          mark(AnnotationTool::ellipse, {-kInf, -kInf}, {-1e9, -1e9}),
-                                                          mark(AnnotationTool::step, {kInf, 0.5})};
+        QTest::newRow("far outside") << QList<Annotation>{
+            mark(AnnotationTool::arrow, {1e300, 1e300}, {2e300, 1e300}),
+            mark(AnnotationTool::ellipse, {-kInf, -kInf}, {-1e9, -1e9}),
+            mark(AnnotationTool::step, {kInf, 0.5})};
     }
     void marksWithoutEffectLeaveThePixels()
     {
@@ -416,7 +433,8 @@ private Q_SLOTS:
         for (AnnotationTool tool : allAnnotationTools)
             for (const QPointF &s : points)
                 for (const QPointF &e : points)
-                    marks << mark(tool, s, e, AnnotationColor::green, StrokeWidth::thick, QStringLiteral("x\ny"));
+                    marks << mark(tool, s, e, AnnotationColor::green, StrokeWidth::thick,
+                                  QStringLiteral("x\ny"));
         const QImage out = render(solid(size), marks);
         QCOMPARE(out.size(), size);
     }

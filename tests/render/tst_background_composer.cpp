@@ -10,7 +10,8 @@ using namespace lumisnap;
 
 namespace {
 
-QImage filled(QSize size, QColor colour, int margin = 0, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
+QImage filled(QSize size, QColor colour, int margin = 0,
+              QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
     QImage image(size, format);
     image.fill(Qt::transparent);
@@ -31,8 +32,8 @@ QImage compose(const QImage &image, CaptureBackgroundStyle style = CaptureBackgr
 
 int distance(QRgb a, QColor b)
 {
-    return std::max({std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue()),
-                     std::abs(qAlpha(a) - b.alpha())});
+    return std::max({std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()),
+                     std::abs(qBlue(a) - b.blue()), std::abs(qAlpha(a) - b.alpha())});
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -50,20 +51,21 @@ private Q_SLOTS:
         QTest::addColumn<double>("radius");
         QTest::addColumn<QSizeF>("canvas");
         QTest::addColumn<double>("canvasRadius");
-        QTest::newRow("opaque 1000x600") << filled({1000, 600}, Qt::black) << QRectF(0, 0, 1000, 600) << 80.0 << 21.0
-                                         << QSizeF(1160, 760) << 34.2;
-        QTest::newRow("3000x2000, capped") << filled({3000, 2000}, Qt::black) << QRectF(0, 0, 3000, 2000) << 120.0
-                                           << 48.0 << QSizeF(3240, 2240) << 64.0;
-        QTest::newRow("30 px transparent margin") << filled({260, 160}, Qt::red, 30) << QRectF(30, 30, 200, 100) << 16.0
-                                                  << 3.5 << QSizeF(232, 132) << 0.045 * 132;
+        QTest::newRow("opaque 1000x600") << filled({1000, 600}, Qt::black) << QRectF(0, 0, 1000, 600) << 80.0
+                                         << 21.0 << QSizeF(1160, 760) << 34.2;
+        QTest::newRow("3000x2000, capped") << filled({3000, 2000}, Qt::black) << QRectF(0, 0, 3000, 2000)
+                                           << 120.0 << 48.0 << QSizeF(3240, 2240) << 64.0;
+        QTest::newRow("30 px transparent margin")
+            << filled({260, 160}, Qt::red, 30) << QRectF(30, 30, 200, 100) << 16.0 << 3.5 << QSizeF(232, 132)
+            << 0.045 * 132;
         QTest::newRow("fully transparent: the whole image")
-            << filled({300, 200}, Qt::transparent) << QRectF(0, 0, 300, 200) << 24.0 << 7.0 << QSizeF(348, 248)
-            << 0.045 * 248;
+            << filled({300, 200}, Qt::transparent) << QRectF(0, 0, 300, 200) << 24.0 << 7.0
+            << QSizeF(348, 248) << 0.045 * 248;
         QTest::newRow("no alpha channel: the whole image")
-            << filled({260, 160}, Qt::red, 30, QImage::Format_RGB32) << QRectF(0, 0, 260, 160) << 21.0 << 0.035 * 160
-            << QSizeF(302, 202) << 0.045 * 202;
-        QTest::newRow("1x1") << filled({1, 1}, Qt::black) << QRectF(0, 0, 1, 1) << 1.0 << 0.035 << QSizeF(3, 3)
-                             << 0.135;
+            << filled({260, 160}, Qt::red, 30, QImage::Format_RGB32) << QRectF(0, 0, 260, 160) << 21.0
+            << 0.035 * 160 << QSizeF(302, 202) << 0.045 * 202;
+        QTest::newRow("1x1") << filled({1, 1}, Qt::black) << QRectF(0, 0, 1, 1) << 1.0 << 0.035
+                             << QSizeF(3, 3) << 0.135;
     }
     void layoutFramesTheVisiblePixels()
     {
@@ -116,7 +118,9 @@ private Q_SLOTS:
         QFETCH(QImage::Format, format);
         QImage image(50, 50, format);
         image.fill(Qt::transparent);
-        auto put = [&](int x, int y, int alpha255) { image.setPixelColor(x, y, QColor(255, 255, 255, alpha255)); };
+        auto put = [&](int x, int y, int alpha255) {
+            image.setPixelColor(x, y, QColor(255, 255, 255, alpha255));
+        };
         // Visible pixels spread so that later rows widen the box on both sides.
         put(30, 10, 2);
         put(12, 25, 255);
@@ -142,15 +146,29 @@ private Q_SLOTS:
         QCOMPARE(out.size(), QSize(1160, 760));
         QCOMPARE(out.devicePixelRatio(), 2.0);
         QCOMPARE(out.deviceIndependentSize(), QSizeF(580, 380));
-        for (const QPoint p : {QPoint(0, 0), QPoint(1159, 0), QPoint(0, 759), QPoint(1159, 759), QPoint(4, 4)})
+        for (const QPoint p :
+             {QPoint(0, 0), QPoint(1159, 0), QPoint(0, 759), QPoint(1159, 759), QPoint(4, 4)})
             QCOMPARE(qAlpha(out.pixel(p)), 0);
-        for (const QPoint p : {QPoint(40, 380), QPoint(1120, 380), QPoint(580, 20), QPoint(580, 740), QPoint(34, 0)})
+        for (const QPoint p :
+             {QPoint(40, 380), QPoint(1120, 380), QPoint(580, 20), QPoint(580, 740), QPoint(34, 0)})
             QCOMPARE(qAlpha(out.pixel(p)), 255);
         // The content: flat in the middle and along its edges, rounded at its corners (radius 21).
-        for (const QPoint p : {QPoint(580, 380), QPoint(80, 380), QPoint(101, 80), QPoint(1079, 380), QPoint(580, 679)})
+        for (const QPoint p :
+             {QPoint(580, 380), QPoint(80, 380), QPoint(101, 80), QPoint(1079, 380), QPoint(580, 679)})
             QCOMPARE(out.pixel(p), qRgb(0, 0, 0));
         for (const QPoint p : {QPoint(80, 80), QPoint(1079, 80), QPoint(80, 679), QPoint(1079, 679)})
             QVERIFY(qGreen(out.pixel(p)) > 20);
+
+        // Without a border the content reaches the canvas's corners, which still clip it.
+        BackgroundLayout borderless = *backgroundLayout(image);
+        borderless.borderWidth = 0;
+        const QImage bare = compose(image, CaptureBackgroundStyle::coast, borderless);
+        QCOMPARE(bare.size(), QSize(1000, 600));
+        // Radius 27 outside, 21 inside: (1, 12) lies inside the content's curve, outside the canvas's.
+        for (const QPoint p : {QPoint(0, 0), QPoint(999, 0), QPoint(0, 599), QPoint(999, 599), QPoint(1, 12),
+                               QPoint(998, 587)})
+            QCOMPARE(qAlpha(bare.pixel(p)), 0);
+        QCOMPARE(bare.pixel(500, 0), qRgb(0, 0, 0));
     }
 
     // With nothing visible in front, the background shows: the first colour at the top-left,
@@ -167,7 +185,8 @@ private Q_SLOTS:
         const QImage out = compose(filled({1000, 600}, Qt::transparent), style);
         const QList<QColor> colours = gradientColors(style);
         if (colours.size() == 1) {
-            for (const QPoint p : {QPoint(9, 19), QPoint(638, 418), QPoint(1150, 740), QPoint(580, 0), QPoint(0, 380)})
+            for (const QPoint p :
+                 {QPoint(9, 19), QPoint(638, 418), QPoint(1150, 740), QPoint(580, 0), QPoint(0, 380)})
                 QVERIFY(distance(out.pixel(p), colours[0]) == 0);
             return;
         }
@@ -212,7 +231,8 @@ private Q_SLOTS:
         QTest::newRow("no pixels") << QImage() << std::optional<BackgroundLayout>();
         QTest::newRow("content past the image")
             << image << with([](BackgroundLayout &l) { l.contentRect = QRectF(50, 40, 60, 40); });
-        QTest::newRow("empty content") << image << with([](BackgroundLayout &l) { l.contentRect = QRectF(5, 5, 0, 9); });
+        QTest::newRow("empty content")
+            << image << with([](BackgroundLayout &l) { l.contentRect = QRectF(5, 5, 0, 9); });
         QTest::newRow("NaN border") << image << with([](BackgroundLayout &l) { l.borderWidth = kNaN; });
         QTest::newRow("negative border") << image << with([](BackgroundLayout &l) { l.borderWidth = -3; });
         QTest::newRow("NaN content") << image << with([](BackgroundLayout &l) { l.contentRect.setX(kNaN); });
