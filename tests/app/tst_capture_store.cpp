@@ -22,16 +22,11 @@ QImage solidImage(QSize size, QColor color)
 
 // Test controllers drive the store's callbacks the way the real windows do, and list themselves
 // while they exist, so that a test can reach the running one and see when it is destroyed.
-template <typename Self> struct Listed {
-    explicit Listed(std::vector<Self *> &list) : list(list) { list.push_back(static_cast<Self *>(this)); }
-    ~Listed() { list.erase(std::find(list.begin(), list.end(), static_cast<Self *>(this))); }
-    std::vector<Self *> &list;
-};
-
-struct TestAreaSelection : AreaSelectionController, Listed<TestAreaSelection> {
+struct TestAreaSelection : AreaSelectionController {
     TestAreaSelection(std::vector<TestAreaSelection *> &list, AreaSelectionRequest request)
-        : Listed(list), request(std::move(request))
+        : list(list), request(std::move(request))
     {
+        list.push_back(this);
     }
     void begin() override { ++begun; }
     // A completed selection: finish first, then deliver, then keep using this object.
@@ -46,15 +41,19 @@ struct TestAreaSelection : AreaSelectionController, Listed<TestAreaSelection> {
     }
     void escape() { request.onFinish(); }
 
+    ~TestAreaSelection() override { std::erase(list, this); }
+
+    std::vector<TestAreaSelection *> &list;
     AreaSelectionRequest request;
     int begun = 0;
     int deliveries = 0;
 };
 
-struct TestWindowSelection : WindowSelectionController, Listed<TestWindowSelection> {
+struct TestWindowSelection : WindowSelectionController {
     TestWindowSelection(std::vector<TestWindowSelection *> &list, WindowSelectionRequest request)
-        : Listed(list), request(std::move(request))
+        : list(list), request(std::move(request))
     {
+        list.push_back(this);
     }
     void begin() override {}
     void pick(quint32 number)
@@ -62,24 +61,36 @@ struct TestWindowSelection : WindowSelectionController, Listed<TestWindowSelecti
         request.onFinish();
         request.onSelection(number);
     }
+    ~TestWindowSelection() override { std::erase(list, this); }
+
+    std::vector<TestWindowSelection *> &list;
     WindowSelectionRequest request;
 };
 
-struct TestScrolling : ScrollingCaptureController, Listed<TestScrolling> {
+struct TestScrolling : ScrollingCaptureController {
     TestScrolling(std::vector<TestScrolling *> &list, ScrollingCaptureRequest request)
-        : Listed(list), request(std::move(request))
+        : list(list), request(std::move(request))
     {
+        list.push_back(this);
     }
     void showWindow() override { ++shown; }
+    ~TestScrolling() override { std::erase(list, this); }
+
+    std::vector<TestScrolling *> &list;
     ScrollingCaptureRequest request;
     int shown = 0;
 };
 
-struct TestTray : CaptureTrayController, Listed<TestTray> {
-    TestTray(std::vector<TestTray *> &list, std::function<void()> onMove) : Listed(list), onMove(std::move(onMove)) {}
+struct TestTray : CaptureTrayController {
+    TestTray(std::vector<TestTray *> &list, std::function<void()> onMove) : list(list), onMove(std::move(onMove))
+    {
+        list.push_back(this);
+    }
+    ~TestTray() override { std::erase(list, this); }
     void refitWindow() override { ++refits; }
     void showWindow() override { ++shows; }
     void closeWindow() override {}
+    std::vector<TestTray *> &list;
     std::function<void()> onMove;
     int refits = 0;
     int shows = 0;
