@@ -35,14 +35,14 @@ const QRect secondaryPattern = secondaryRoot;
 const QRect primaryPattern(0, 0, 800, 600);
 const QRect framedClient(1000, 400, 400, 300);
 
-// Every pixel differs from its neighbours, seeded so that two windows never look alike.
-QImage pattern(QSize size, int seed)
+// Every pixel differs from its neighbours, shifted per window (`tint`) so that two windows never look alike.
+QImage pattern(QSize size, int tint)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x)
-            line[x] = qRgb((x + seed) & 0xff, (y * 3) & 0xff, ((x >> 8) * 40 + (y >> 8) * 90 + seed) & 0xff);
+            line[x] = qRgb((x + tint) & 0xff, (y * 3) & 0xff, ((x >> 8) * 40 + (y >> 8) * 90 + tint) & 0xff);
     }
     return image;
 }
@@ -58,7 +58,7 @@ QImage pixelsOf(const QImage &image)
 
 class PatternWindow : public QWidget {
 public:
-    PatternWindow(const QRect &rect, int seed, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_image(pattern(rect.size(), seed))
+    PatternWindow(const QRect &rect, int tint, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_image(pattern(rect.size(), tint))
     {
         setGeometry(rect);
     }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("pointer");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("patternRect"); // in the capture
-        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("tint");
         QTest::newRow("primary") << QPoint(900, 900) << primaryRoot.size() << primaryPattern << 2;
         QTest::newRow("secondary") << QPoint(2500, 500) << secondaryRoot.size() << QRect(QPoint(0, 0), secondaryRoot.size())
                                    << 1;
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QFETCH(QPoint, pointer);
         QFETCH(QSize, size);
         QFETCH(QRect, patternRect);
-        QFETCH(int, seed);
+        QFETCH(int, tint);
         m_platform->warpPointer(pointer);
         QTemporaryDir downloads;
         QStringList errors;
@@ -189,7 +189,7 @@ private Q_SLOTS:
         const QImage image = store.items().first()->image();
         QCOMPARE(image.size(), size);
         QCOMPARE(image.devicePixelRatio(), 1.0);
-        QCOMPARE(pixelsOf(image.copy(patternRect)), pattern(patternRect.size(), seed));
+        QCOMPARE(pixelsOf(image.copy(patternRect)), pattern(patternRect.size(), tint));
     }
 
     // Our own windows, framed or not, never appear: the capture shows what lies beneath them,
