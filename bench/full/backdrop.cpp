@@ -17,7 +17,8 @@ namespace {
 class Backdrop : public QWidget {
 public:
     Backdrop(QImage image, QString readyFile)
-        : QWidget(nullptr, Qt::FramelessWindowHint), m_image(std::move(image)), m_readyFile(std::move(readyFile))
+        : QWidget(nullptr, Qt::FramelessWindowHint), m_image(std::move(image)),
+          m_readyFile(std::move(readyFile))
     {
     }
 

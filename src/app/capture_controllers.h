@@ -91,9 +91,11 @@ public:
 
 // A factory left empty means that kind of window is not available: its command ends at once.
 struct CaptureControllerFactories {
-    std::function<std::unique_ptr<AreaSelectionController>(AreaSelectionRequest, ScreenCaptureService)> areaSelection;
+    std::function<std::unique_ptr<AreaSelectionController>(AreaSelectionRequest, ScreenCaptureService)>
+        areaSelection;
     std::function<std::unique_ptr<WindowSelectionController>(WindowSelectionRequest)> windowSelection;
-    std::function<Expected<std::unique_ptr<ScrollingCaptureController>>(ScrollingCaptureRequest)> scrollingCapture;
+    std::function<Expected<std::unique_ptr<ScrollingCaptureController>>(ScrollingCaptureRequest)>
+        scrollingCapture;
     // Called with the store and the callback to run when the user moves the tray.
     std::function<std::unique_ptr<CaptureTrayController>(CaptureStore &, std::function<void()> onMove)> tray;
 };

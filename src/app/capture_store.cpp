@@ -52,7 +52,8 @@ CaptureStore::CaptureStore(ImageExportService exportService, ErrorPresenter pres
                            CaptureControllerFactories factories, QObject *parent)
     : QObject(parent), m_platform(platform), m_factories(std::move(factories)),
       m_hasScreenCaptureAccess(platform.preflightScreenCaptureAccess()), m_autosaveDelay(autosaveDelay),
-      m_presentError(std::move(presentError)), m_captureService(platform), m_exportService(std::move(exportService))
+      m_presentError(std::move(presentError)), m_captureService(platform),
+      m_exportService(std::move(exportService))
 {
 }
 
@@ -98,7 +99,8 @@ template <typename T> void CaptureStore::release(std::unique_ptr<T> &controller)
     if (!controller)
         return;
     m_releasedControllers.push_back(std::shared_ptr<T>(std::move(controller)));
-    QMetaObject::invokeMethod(this, [this] { m_releasedControllers.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_releasedControllers.clear(); }, Qt::QueuedConnection);
 }
 
 // --- Screen access ----------------------------------------------------------------------------
@@ -217,7 +219,8 @@ void CaptureStore::captureArea()
         self->release(self->m_areaSelectionController);
         self->setIsCapturing(false);
     };
-    m_areaSelectionController = m_factories.areaSelection(std::move(request), ScreenCaptureService(m_platform));
+    m_areaSelectionController =
+        m_factories.areaSelection(std::move(request), ScreenCaptureService(m_platform));
     m_areaSelectionController->begin();
 }
 
@@ -270,7 +273,8 @@ void CaptureStore::captureScrollingArea()
     setIsCapturing(true);
     const QPointer<CaptureStore> self(this);
     AreaSelectionRequest request;
-    request.onSelection = [](const QImage &) {};
+    request.onSelection = [](const QImage &) {
+    };
     request.onFinish = [self] {
         if (!self)
             return;
@@ -282,7 +286,8 @@ void CaptureStore::captureScrollingArea()
             self->startScrollingCapture(image, rect);
     };
     request.instruction = QString::fromUtf8(scrollingInstruction);
-    m_areaSelectionController = m_factories.areaSelection(std::move(request), ScreenCaptureService(m_platform));
+    m_areaSelectionController =
+        m_factories.areaSelection(std::move(request), ScreenCaptureService(m_platform));
     m_areaSelectionController->begin();
 }
 
@@ -300,7 +305,8 @@ void CaptureStore::startScrollingCapture(const QImage &image, const QRectF &rect
         if (self)
             self->finishScrollingCapture(finalImage);
     };
-    Expected<std::unique_ptr<ScrollingCaptureController>> controller = m_factories.scrollingCapture(std::move(request));
+    Expected<std::unique_ptr<ScrollingCaptureController>> controller =
+        m_factories.scrollingCapture(std::move(request));
     if (!controller) {
         setIsCapturing(false);
         presentError(controller.error());

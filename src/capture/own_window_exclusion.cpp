@@ -74,11 +74,14 @@ OwnWindowExclusion::~OwnWindowExclusion()
         m_focusWindow->requestActivate();
 }
 
-QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect, QList<quint32> managedWindows)
+QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect,
+                                              QList<quint32> managedWindows)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    auto withinDeadline = [&elapsed] { return elapsed.elapsed() < settleDeadline.count(); };
+    auto withinDeadline = [&elapsed] {
+        return elapsed.elapsed() < settleDeadline.count();
+    };
     auto stillListed = [&] {
         const QList<PlatformWindow> listed = platform.windows();
         return std::any_of(listed.begin(), listed.end(),

@@ -50,7 +50,8 @@ private:
 // grab every `settleInterval` until two grabs in a row are identical. The whole wait is bounded
 // by `settleDeadline`, after which the latest grab is returned. The event loop runs in between,
 // so that Qt flushes the unmap requests and our own windows below can repaint.
-QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect, QList<quint32> managedWindows);
+QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect,
+                                              QList<quint32> managedWindows);
 
 inline constexpr std::chrono::milliseconds settleInterval{20};
 inline constexpr std::chrono::milliseconds settleDeadline{1000};

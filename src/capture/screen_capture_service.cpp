@@ -67,7 +67,9 @@ std::optional<quint32> ScreenCaptureService::displayID(const ScreenInfo &screen)
 QSize ScreenCaptureService::scaledPixelSize(QSizeF size, double scale)
 {
     const double s = effectiveScale(scale);
-    auto side = [s](double v) { return std::max(1, static_cast<int>(std::round(v * s))); };
+    auto side = [s](double v) {
+        return std::max(1, static_cast<int>(std::round(v * s)));
+    };
     return QSize(side(size.width()), side(size.height()));
 }
 
@@ -91,9 +93,10 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF 
         co_return CaptureError::emptyCapture;
 
     const double scale = effectiveScale(display->backingScale);
-    const QPoint origin = display->rootGeometry.topLeft() +
-                          QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
-    const QRect rootRect = QRect(origin, scaledPixelSize(local.size(), scale)).intersected(display->rootGeometry);
+    const QPoint origin =
+        display->rootGeometry.topLeft() + QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
+    const QRect rootRect =
+        QRect(origin, scaledPixelSize(local.size(), scale)).intersected(display->rootGeometry);
     if (rootRect.isEmpty())
         co_return CaptureError::emptyCapture;
 
@@ -177,7 +180,8 @@ Expected<QImage> ScreenCaptureService::cropFrozenImage(const QImage &frozen, con
 
     const double sx = raster.width() / screenFrame.width();
     const double sy = raster.height() / screenFrame.height();
-    const QRectF pixels = integral(QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy));
+    const QRectF pixels =
+        integral(QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy));
     const QRect cut = pixels.toRect().intersected(raster.rect());
     if (cut.isEmpty())
         return CaptureError::emptyCapture;

@@ -38,8 +38,8 @@ std::optional<CaptureArguments> parseArguments(const QStringList &arguments, boo
         if (i + 1 == arguments.size())
             return std::nullopt;
         const QString &value = arguments.at(++i);
-        if ((option == QLatin1String("-o") || option == QLatin1String("--output")) && parsed.output.isEmpty() &&
-            !value.isEmpty()) {
+        if ((option == QLatin1String("-o") || option == QLatin1String("--output")) &&
+            parsed.output.isEmpty() && !value.isEmpty()) {
             parsed.output = value;
         } else if (withWindow && option == QLatin1String("--id") && !parsed.windowNumber) {
             parsed.windowNumber = parseWindowNumber(value);
@@ -55,7 +55,8 @@ std::optional<CaptureArguments> parseArguments(const QStringList &arguments, boo
 }
 
 // Writes the capture as PNG to `path`, completely or not at all.
-int writeCapture(const char *command, const Expected<QImage> &image, const QString &path, CommandStreams streams)
+int writeCapture(const char *command, const Expected<QImage> &image, const QString &path,
+                 CommandStreams streams)
 {
     const Expected<QByteArray> png = image ? pngData(*image) : Expected<QByteArray>(image.error());
     if (!png) {
@@ -86,7 +87,8 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
         screen = platform.mainScreen();
     if (!screen)
         return writeCapture("full", CaptureError::noActiveScreen, parsed->output, streams);
-    return writeCapture("full", waitForResult(ScreenCaptureService(platform).captureScreenRect(screen->frame)),
+    return writeCapture("full",
+                        waitForResult(ScreenCaptureService(platform).captureScreenRect(screen->frame)),
                         parsed->output, streams);
 }
 
@@ -97,8 +99,9 @@ int runWindowCommand(const QStringList &arguments, CommandStreams streams, Platf
         streams.err << "Usage: lumisnap window --id NUMBER -o FILE.png   (NUMBER decimal or 0x-hex)\n";
         return 2;
     }
-    return writeCapture("window", waitForResult(ScreenCaptureService(platform).captureWindowImage(*parsed->windowNumber)),
-                        parsed->output, streams);
+    return writeCapture(
+        "window", waitForResult(ScreenCaptureService(platform).captureWindowImage(*parsed->windowNumber)),
+        parsed->output, streams);
 }
 
 } // namespace lumisnap

@@ -82,7 +82,8 @@ struct TestScrolling : ScrollingCaptureController {
 };
 
 struct TestTray : CaptureTrayController {
-    TestTray(std::vector<TestTray *> &list, std::function<void()> onMove) : list(list), onMove(std::move(onMove))
+    TestTray(std::vector<TestTray *> &list, std::function<void()> onMove)
+        : list(list), onMove(std::move(onMove))
     {
         list.push_back(this);
     }
@@ -115,8 +116,8 @@ struct Harness {
             factories.windowSelection = [this](WindowSelectionRequest request) {
                 return std::make_unique<TestWindowSelection>(windowSelections, std::move(request));
             };
-            factories.scrollingCapture =
-                [this](ScrollingCaptureRequest request) -> Expected<std::unique_ptr<ScrollingCaptureController>> {
+            factories.scrollingCapture = [this](ScrollingCaptureRequest request)
+                -> Expected<std::unique_ptr<ScrollingCaptureController>> {
                 if (scrollingFailure)
                     return *scrollingFailure;
                 return std::unique_ptr<ScrollingCaptureController>(
@@ -201,9 +202,10 @@ private Q_SLOTS:
         QCOMPARE(h.platform.alerts.size(), 1);
         const AlertRequest &alert = h.platform.alerts.first();
         QCOMPARE(alert.message, QStringLiteral("Screen Recording access is required"));
-        QCOMPARE(alert.informativeText,
-                 QStringLiteral("Enable Lumisnap in System Settings > Privacy & Security > Screen & System Audio "
-                                "Recording, then relaunch the app if macOS asks you to."));
+        QCOMPARE(
+            alert.informativeText,
+            QStringLiteral("Enable Lumisnap in System Settings > Privacy & Security > Screen & System Audio "
+                           "Recording, then relaunch the app if macOS asks you to."));
         QCOMPARE(alert.buttons, (QStringList{QStringLiteral("Open Settings"), QStringLiteral("Not Now")}));
         QVERIFY(h.store->didRequestScreenCaptureAccessThisLaunch());
         QVERIFY(!h.store->hasScreenCaptureAccess());
@@ -269,17 +271,19 @@ private Q_SLOTS:
         QTest::newRow("full screen grab refused")
             << "full-grab-fails" << once << 0 << QStringList{QStringLiteral("BadAccess")};
         QTest::newRow("full screen without any screen")
-            << "full-no-screen" << once << 0 << QStringList{QStringLiteral("Lumisnap could not find the active display.")};
+            << "full-no-screen" << once << 0
+            << QStringList{QStringLiteral("Lumisnap could not find the active display.")};
         QTest::newRow("area selected") << "area-select" << once << 1 << none;
         QTest::newRow("area escaped") << "area-escape" << once << 0 << none;
         QTest::newRow("window picked") << "window-pick" << twice << 1 << none;
         QTest::newRow("window closed after it was picked")
-            << "window-gone" << twice << 0 << QStringList{QStringLiteral("The selected window is no longer available.")};
+            << "window-gone" << twice << 0
+            << QStringList{QStringLiteral("The selected window is no longer available.")};
         QTest::newRow("window selection escaped") << "window-escape" << once << 0 << none;
         QTest::newRow("scrolling finished") << "scrolling-finish" << twice << 1 << none;
         QTest::newRow("scrolling cancelled") << "scrolling-cancel" << twice << 0 << none;
-        QTest::newRow("scrolling window cannot open")
-            << "scrolling-fails" << QList<bool>{true, false, false} << 0 << QStringList{QStringLiteral("no controls")};
+        QTest::newRow("scrolling window cannot open") << "scrolling-fails" << QList<bool>{true, false, false}
+                                                      << 0 << QStringList{QStringLiteral("no controls")};
         QTest::newRow("scrolling selection escaped") << "scrolling-escape" << once << 0 << none;
     }
 
@@ -317,16 +321,18 @@ private Q_SLOTS:
             if (scenario == QLatin1String("window-escape"))
                 h.windowSelections.front()->request.onFinish();
             else
-                h.windowSelections.front()->pick(scenario == QLatin1String("window-pick") ? window : window + 1);
+                h.windowSelections.front()->pick(scenario == QLatin1String("window-pick") ? window
+                                                                                          : window + 1);
             QTRY_VERIFY(!h.store->isCapturing());
         } else {
             if (scenario == QLatin1String("scrolling-fails"))
                 h.scrollingFailure = Error::system(QStringLiteral("no controls"));
             h.store->captureScrollingArea();
             TestAreaSelection *area = h.areas.front();
-            QCOMPARE(area->request.instruction.value_or(QString()),
-                     QStringLiteral("Select only the scrolling content. Leave fixed headers and sidebars outside. "
-                                    "Escape cancels."));
+            QCOMPARE(
+                area->request.instruction.value_or(QString()),
+                QStringLiteral("Select only the scrolling content. Leave fixed headers and sidebars outside. "
+                               "Escape cancels."));
             if (scenario == QLatin1String("scrolling-escape")) {
                 area->escape();
             } else {
@@ -337,9 +343,10 @@ private Q_SLOTS:
                     QCOMPARE(scrolling->shown, 1);
                     QCOMPARE(scrolling->request.rect, QRectF(10, 10, 40, 30));
                     QCOMPARE(scrolling->request.firstImage, image);
-                    QCOMPARE(h.store->scrollingController(), static_cast<ScrollingCaptureController *>(scrolling));
-                    scrolling->request.onEnd(scenario == QLatin1String("scrolling-finish") ? std::optional(image)
-                                                                                           : std::nullopt);
+                    QCOMPARE(h.store->scrollingController(),
+                             static_cast<ScrollingCaptureController *>(scrolling));
+                    scrolling->request.onEnd(
+                        scenario == QLatin1String("scrolling-finish") ? std::optional(image) : std::nullopt);
                 }
             }
         }
@@ -374,10 +381,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("mainScreen");
         QTest::addColumn<QRect>("grabbed");
         QTest::newRow("pointer on the main screen") << QPointF(100, 100) << 0 << QRect(0, 0, 800, 600);
-        QTest::newRow("pointer on the secondary screen") << QPointF(900, 100) << 0 << QRect(800, 120, 640, 480);
+        QTest::newRow("pointer on the secondary screen")
+            << QPointF(900, 100) << 0 << QRect(800, 120, 640, 480);
         QTest::newRow("pointer on the border belongs to the right screen")
             << QPointF(800, 100) << 0 << QRect(800, 120, 640, 480);
-        QTest::newRow("pointer off every screen: the main screen") << QPointF(-50, 900) << 1 << QRect(800, 120, 640, 480);
+        QTest::newRow("pointer off every screen: the main screen")
+            << QPointF(-50, 900) << 1 << QRect(800, 120, 640, 480);
     }
 
     void fullScreenTakesTheScreenUnderThePointer()

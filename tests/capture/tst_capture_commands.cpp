@@ -45,8 +45,9 @@ struct Desktop {
             argument.replace(QLatin1String("DIR"), dir.path());
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
-        const int code = command == QLatin1String("full") ? runFullCommand(arguments, {outStream, errStream}, platform)
-                                                         : runWindowCommand(arguments, {outStream, errStream}, platform);
+        const int code = command == QLatin1String("full")
+                             ? runFullCommand(arguments, {outStream, errStream}, platform)
+                             : runWindowCommand(arguments, {outStream, errStream}, platform);
         outStream.flush();
         errStream.flush();
         return {code, out, err};
@@ -93,9 +94,10 @@ private Q_SLOTS:
         QVERIFY(outcome.err.isEmpty());
         QCOMPARE(desktop.files(), QStringList{QStringLiteral("a.png")});
         const QImage written(desktop.dir.filePath(QStringLiteral("a.png")));
-        const QImage expected =
-            rootRect.isNull() ? desktop.platform.windowImages.value(0x3a00005) : desktop.platform.rootImage.copy(rootRect);
-        QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+        const QImage expected = rootRect.isNull() ? desktop.platform.windowImages.value(0x3a00005)
+                                                  : desktop.platform.rootImage.copy(rootRect);
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
+                 expected.convertToFormat(QImage::Format_RGB32));
     }
 
     // Bad arguments give the usage and exit 2; a failed capture gives its message and exits 1.
@@ -111,28 +113,31 @@ private Q_SLOTS:
         const QString windowUsage = QStringLiteral("Usage: lumisnap window");
         QTest::newRow("full without output") << "full" << QStringList{} << true << 2 << fullUsage;
         QTest::newRow("full, -o without a file") << "full" << QStringList{"-o"} << true << 2 << fullUsage;
-        QTest::newRow("full, two outputs") << "full" << QStringList{"-o", "DIR/a.png", "-o", "DIR/b.png"} << true
-                                           << 2 << fullUsage;
-        QTest::newRow("full, unknown option") << "full" << QStringList{"-o", "DIR/a.png", "--delay", "3"} << true
-                                              << 2 << fullUsage;
-        QTest::newRow("full, window id") << "full" << QStringList{"-o", "DIR/a.png", "--id", "5"} << true << 2
-                                         << fullUsage;
-        QTest::newRow("window without id") << "window" << QStringList{"-o", "DIR/a.png"} << true << 2 << windowUsage;
-        QTest::newRow("window without output") << "window" << QStringList{"--id", "5"} << true << 2 << windowUsage;
+        QTest::newRow("full, two outputs")
+            << "full" << QStringList{"-o", "DIR/a.png", "-o", "DIR/b.png"} << true << 2 << fullUsage;
+        QTest::newRow("full, unknown option")
+            << "full" << QStringList{"-o", "DIR/a.png", "--delay", "3"} << true << 2 << fullUsage;
+        QTest::newRow("full, window id")
+            << "full" << QStringList{"-o", "DIR/a.png", "--id", "5"} << true << 2 << fullUsage;
+        QTest::newRow("window without id")
+            << "window" << QStringList{"-o", "DIR/a.png"} << true << 2 << windowUsage;
+        QTest::newRow("window without output")
+            << "window" << QStringList{"--id", "5"} << true << 2 << windowUsage;
         QTest::newRow("window, id not a number")
             << "window" << QStringList{"--id", "xterm", "-o", "DIR/a.png"} << true << 2 << windowUsage;
-        QTest::newRow("window, bare 0x") << "window" << QStringList{"--id", "0x", "-o", "DIR/a.png"} << true << 2
-                                         << windowUsage;
+        QTest::newRow("window, bare 0x")
+            << "window" << QStringList{"--id", "0x", "-o", "DIR/a.png"} << true << 2 << windowUsage;
         QTest::newRow("window, id beyond 32 bits")
             << "window" << QStringList{"--id", "0x1ffffffff", "-o", "DIR/a.png"} << true << 2 << windowUsage;
-        QTest::newRow("window, negative id") << "window" << QStringList{"--id", "-5", "-o", "DIR/a.png"} << true
-                                             << 2 << windowUsage;
-        QTest::newRow("window gone") << "window" << QStringList{"--id", "0x3a00006", "-o", "DIR/a.png"} << true << 1
+        QTest::newRow("window, negative id")
+            << "window" << QStringList{"--id", "-5", "-o", "DIR/a.png"} << true << 2 << windowUsage;
+        QTest::newRow("window gone") << "window" << QStringList{"--id", "0x3a00006", "-o", "DIR/a.png"}
+                                     << true << 1
                                      << "lumisnap window: The selected window is no longer available.";
         QTest::newRow("full, access denied") << "full" << QStringList{"-o", "DIR/a.png"} << false << 1
                                              << "lumisnap full: Lumisnap needs Screen Recording access.";
-        QTest::newRow("full, folder missing") << "full" << QStringList{"-o", "DIR/missing/a.png"} << true << 1
-                                              << "lumisnap full: ";
+        QTest::newRow("full, folder missing")
+            << "full" << QStringList{"-o", "DIR/missing/a.png"} << true << 1 << "lumisnap full: ";
     }
 
     void failuresWriteNothing()
@@ -161,7 +166,8 @@ private Q_SLOTS:
         existing.write("earlier");
         existing.close();
         desktop.platform.grabFailure = Error::system(QStringLiteral("BadMatch"));
-        const Outcome outcome = desktop.run(QStringLiteral("full"), {QStringLiteral("-o"), existing.fileName()});
+        const Outcome outcome =
+            desktop.run(QStringLiteral("full"), {QStringLiteral("-o"), existing.fileName()});
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.err, QStringLiteral("lumisnap full: BadMatch\n"));
         QVERIFY(existing.open(QIODevice::ReadOnly));

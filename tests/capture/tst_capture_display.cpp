@@ -35,7 +35,8 @@ const QRect secondaryPattern = secondaryRoot;
 const QRect primaryPattern(0, 0, 800, 600);
 const QRect framedClient(1000, 400, 400, 300);
 
-// Every pixel differs from its neighbours, shifted per window (`tint`) so that two windows never look alike.
+// Every pixel differs from its neighbours, shifted per window (`tint`) so that two windows never
+// look alike.
 QImage pattern(QSize size, int tint)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -58,7 +59,8 @@ QImage pixelsOf(const QImage &image)
 
 class PatternWindow : public QWidget {
 public:
-    PatternWindow(const QRect &rect, int tint, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_image(pattern(rect.size(), tint))
+    PatternWindow(const QRect &rect, int tint, Qt::WindowFlags flags)
+        : QWidget(nullptr, flags), m_image(pattern(rect.size(), tint))
     {
         setGeometry(rect);
     }
@@ -78,7 +80,8 @@ int showPatterns(int argc, char *argv[])
     PatternWindow primary(primaryPattern, 2, Qt::FramelessWindowHint);
     PatternWindow framed(framedClient, 3, Qt::Window);
     framed.setWindowTitle(QStringLiteral("framed pattern"));
-    for (QWidget *w : {static_cast<QWidget *>(&secondary), static_cast<QWidget *>(&primary), static_cast<QWidget *>(&framed)})
+    for (QWidget *w : {static_cast<QWidget *>(&secondary), static_cast<QWidget *>(&primary),
+                       static_cast<QWidget *>(&framed)})
         w->show();
     std::printf("%llu\n", static_cast<unsigned long long>(framed.winId()));
     std::fflush(stdout);
@@ -167,8 +170,8 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("patternRect"); // in the capture
         QTest::addColumn<int>("tint");
         QTest::newRow("primary") << QPoint(900, 900) << primaryRoot.size() << primaryPattern << 2;
-        QTest::newRow("secondary") << QPoint(2500, 500) << secondaryRoot.size() << QRect(QPoint(0, 0), secondaryRoot.size())
-                                   << 1;
+        QTest::newRow("secondary") << QPoint(2500, 500) << secondaryRoot.size()
+                                   << QRect(QPoint(0, 0), secondaryRoot.size()) << 1;
     }
 
     void fullScreenCapturesTheScreenUnderThePointer()
@@ -180,8 +183,9 @@ private Q_SLOTS:
         m_platform->warpPointer(pointer);
         QTemporaryDir downloads;
         QStringList errors;
-        CaptureStore store(ImageExportService(QUrl::fromLocalFile(downloads.path())),
-                           [&](const Error &e) { errors << e.message(); }, 30s, *m_platform);
+        CaptureStore store(
+            ImageExportService(QUrl::fromLocalFile(downloads.path())),
+            [&](const Error &e) { errors << e.message(); }, 30s, *m_platform);
         store.captureFullScreen();
         QTRY_VERIFY_WITH_TIMEOUT(!store.isCapturing(), waitMs);
         QCOMPARE(errors, QStringList());
@@ -215,10 +219,11 @@ private Q_SLOTS:
         const QRect framedBefore = framed.geometry();
         // They are on screen, over the pattern.
         const QImage expected = pattern(secondaryPattern.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_platform->grabRootRect(secondaryRoot) &&
-                                     pixelsOf(*m_platform->grabRootRect(secondaryRoot)).pixelColor(100, 100) ==
-                                         QColor(Qt::magenta),
-                                 waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_platform->grabRootRect(secondaryRoot) &&
+                pixelsOf(*m_platform->grabRootRect(secondaryRoot)).pixelColor(100, 100) ==
+                    QColor(Qt::magenta),
+            waitMs);
 
         const Expected<QImage> image = captureRect(secondaryRoot);
         QVERIFY(image);
@@ -236,7 +241,8 @@ private Q_SLOTS:
         QVERIFY(window->bounds.contains(framedClient));
         QVERIFY(window->bounds.height() > framedClient.height()); // a title bar at least
 
-        const Expected<QImage> image = waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(m_framed));
+        const Expected<QImage> image =
+            waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(m_framed));
         QVERIFY(image);
         QCOMPARE(image->size(), window->bounds.size());
         const auto onScreen = m_platform->grabRootRect(window->bounds);
@@ -254,8 +260,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&gone));
         const quint32 number = quint32(gone.winId());
         gone.destroy();
-        auto capture = [&] { return waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(number)); };
-        QTRY_VERIFY_WITH_TIMEOUT(!capture() && capture().error() == Error(CaptureError::windowUnavailable), waitMs);
+        auto capture = [&] {
+            return waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(number));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!capture() && capture().error() == Error(CaptureError::windowUnavailable),
+                                 waitMs);
     }
 
     // --- The command line, run as a user would ---------------------------------------------------
@@ -271,7 +280,9 @@ private Q_SLOTS:
             return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         };
         const QString full = dir.filePath(QStringLiteral("full.png"));
-        QCOMPARE(run(QStringLiteral(LUMISNAP_EXECUTABLE), {QStringLiteral("full"), QStringLiteral("-o"), full}), 0);
+        QCOMPARE(
+            run(QStringLiteral(LUMISNAP_EXECUTABLE), {QStringLiteral("full"), QStringLiteral("-o"), full}),
+            0);
         const QString root = dir.filePath(QStringLiteral("root.png"));
         QCOMPARE(run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), root}), 0);
         const QImage rootImage(root);
@@ -281,8 +292,8 @@ private Q_SLOTS:
 
         const QString window = dir.filePath(QStringLiteral("window.png"));
         QCOMPARE(run(QStringLiteral(LUMISNAP_EXECUTABLE),
-                     {QStringLiteral("window"), QStringLiteral("--id"), QStringLiteral("0x%1").arg(m_framed, 0, 16),
-                      QStringLiteral("-o"), window}),
+                     {QStringLiteral("window"), QStringLiteral("--id"),
+                      QStringLiteral("0x%1").arg(m_framed, 0, 16), QStringLiteral("-o"), window}),
                  0);
         const std::optional<PlatformWindow> framed = listed(m_framed);
         QVERIFY(framed);
@@ -290,9 +301,10 @@ private Q_SLOTS:
 
         // A window that does not exist: an error, and no file.
         const QString missing = dir.filePath(QStringLiteral("missing.png"));
-        QCOMPARE(run(QStringLiteral(LUMISNAP_EXECUTABLE),
-                     {QStringLiteral("window"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("-o"), missing}),
-                 1);
+        QCOMPARE(
+            run(QStringLiteral(LUMISNAP_EXECUTABLE), {QStringLiteral("window"), QStringLiteral("--id"),
+                                                      QStringLiteral("1"), QStringLiteral("-o"), missing}),
+            1);
         QVERIFY(!QFile::exists(missing));
     }
 };

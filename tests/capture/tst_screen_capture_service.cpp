@@ -96,12 +96,13 @@ private Q_SLOTS:
         QTest::newRow("midpoint off screen: main screen's part")
             << 1 << QRectF(1400, 800, 600, 600) << ok << QRect(2880, 0, 560, 100) << QSizeF(560, 100);
         QTest::newRow("outside every screen, with a main screen")
-            << 0 << QRectF(5000, 5000, 100, 100) << std::optional(CaptureError::emptyCapture) << QRect() << QSizeF();
+            << 0 << QRectF(5000, 5000, 100, 100) << std::optional(CaptureError::emptyCapture) << QRect()
+            << QSizeF();
         QTest::newRow("outside every screen, no main screen")
             << -1 << QRectF(5000, 5000, 100, 100) << std::optional(CaptureError::noActiveScreen) << QRect()
             << QSizeF();
-        QTest::newRow("zero width")
-            << 0 << QRectF(10, 10, 0, 100) << std::optional(CaptureError::emptyCapture) << QRect() << QSizeF();
+        QTest::newRow("zero width") << 0 << QRectF(10, 10, 0, 100)
+                                    << std::optional(CaptureError::emptyCapture) << QRect() << QSizeF();
     }
 
     // The pixels come from the right place of the root window, at the screen's scale, with the
@@ -205,11 +206,12 @@ private Q_SLOTS:
         QTest::newRow("frame away from the origin")
             << QRectF(1440, -124, 1280, 1024) << 1.0 << QRectF(1500, 0, 100, 100) << QRect(60, 800, 100, 100)
             << QSizeF(100, 100);
-        QTest::newRow("outside the frame") << retina << 2.0 << QRectF(2000, 2000, 10, 10) << QRect() << QSizeF();
+        QTest::newRow("outside the frame")
+            << retina << 2.0 << QRectF(2000, 2000, 10, 10) << QRect() << QSizeF();
         QTest::newRow("touching the frame's edge only")
             << retina << 2.0 << QRectF(1440, 0, 10, 10) << QRect() << QSizeF();
-        QTest::newRow("degenerate frame") << QRectF(0, 0, 0, 900) << 2.0 << QRectF(0, 0, 10, 10) << QRect()
-                                          << QSizeF();
+        QTest::newRow("degenerate frame")
+            << QRectF(0, 0, 0, 900) << 2.0 << QRectF(0, 0, 10, 10) << QRect() << QSizeF();
     }
 
     void cropFrozenImage()
@@ -236,7 +238,8 @@ private Q_SLOTS:
 
     void cropOfNullImageIsEmpty()
     {
-        const auto cropped = ScreenCaptureService::cropFrozenImage(QImage(), {0, 0, 10, 10}, {0, 0, 100, 100});
+        const auto cropped =
+            ScreenCaptureService::cropFrozenImage(QImage(), {0, 0, 10, 10}, {0, 0, 100, 100});
         QVERIFY(!cropped);
         QCOMPARE(cropped.error(), Error(CaptureError::emptyCapture));
     }
@@ -248,14 +251,14 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("bounds");
         QTest::addColumn<std::optional<CaptureError>>("error");
         QTest::addColumn<double>("ratio");
-        QTest::newRow("on the retina screen") << true << true << QRect(100, 100, 400, 300)
-                                              << std::optional<CaptureError>() << 2.0;
-        QTest::newRow("on the secondary screen") << true << true << QRect(3000, 100, 400, 300)
-                                                 << std::optional<CaptureError>() << 1.0;
+        QTest::newRow("on the retina screen")
+            << true << true << QRect(100, 100, 400, 300) << std::optional<CaptureError>() << 2.0;
+        QTest::newRow("on the secondary screen")
+            << true << true << QRect(3000, 100, 400, 300) << std::optional<CaptureError>() << 1.0;
         QTest::newRow("closed after it was picked") << true << false << QRect(100, 100, 400, 300)
                                                     << std::optional(CaptureError::windowUnavailable) << 0.0;
-        QTest::newRow("access denied") << false << true << QRect(100, 100, 400, 300)
-                                       << std::optional(CaptureError::accessDenied) << 0.0;
+        QTest::newRow("access denied")
+            << false << true << QRect(100, 100, 400, 300) << std::optional(CaptureError::accessDenied) << 0.0;
     }
 
     void captureWindowImage()
@@ -278,7 +281,8 @@ private Q_SLOTS:
         if (windowExists)
             platform.windowImages.insert(number, pixels);
 
-        const Expected<QImage> image = waitForResult(ScreenCaptureService(platform).captureWindowImage(number));
+        const Expected<QImage> image =
+            waitForResult(ScreenCaptureService(platform).captureWindowImage(number));
         if (error) {
             QVERIFY(!image);
             QCOMPARE(image.error(), Error(*error));
@@ -294,8 +298,9 @@ private Q_SLOTS:
     // --- The program's own windows -------------------------------------------------------------
 
     // A window over the grabbed rectangle is hidden while the pixels are read (and until the
-    // window manager has let it go) and shown again at its place afterwards; a window elsewhere is never touched; the stacking of the hidden
-    // windows is rebuilt from back to front; and all of that also when the grab fails.
+    // window manager has let it go) and shown again at its place afterwards; a window elsewhere is never
+    // touched; the stacking of the hidden windows is rebuilt from back to front; and all of that also when
+    // the grab fails.
     void ownWindowsAreHiddenDuringTheGrab_data()
     {
         QTest::addColumn<bool>("grabFails");
@@ -336,14 +341,16 @@ private Q_SLOTS:
                     return;
                 }
                 QTimer::singleShot(60, w, [&platform, info] {
-                    platform.windowList.removeIf([&](const PlatformWindow &p) { return p.number == info.number; });
+                    platform.windowList.removeIf(
+                        [&](const PlatformWindow &p) { return p.number == info.number; });
                 });
             });
         }
         QSignalSpy elsewhereSpy(&elsewhere, &QWindow::visibleChanged);
         int grabsWithOwnWindowShown = 0;
         platform.onGrabRootRect = [&] {
-            grabsWithOwnWindowShown += front.isVisible() || back.isVisible() || !platform.windowList.isEmpty();
+            grabsWithOwnWindowShown +=
+                front.isVisible() || back.isVisible() || !platform.windowList.isEmpty();
         };
 
         // The left half of the desktop (global space: y up from the bottom edge).
