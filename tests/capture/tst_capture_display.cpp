@@ -241,13 +241,16 @@ private Q_SLOTS:
         QVERIFY(window->bounds.contains(framedClient));
         QVERIFY(window->bounds.height() > framedClient.height()); // a title bar at least
 
-        const Expected<QImage> image =
-            waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(m_framed));
-        QVERIFY(image);
+        // The window manager may still be repainting the frame after the focus moved (active
+        // and inactive title bars differ), so compare once the frame has settled.
+        Expected<QImage> image = CaptureError::emptyCapture;
+        const auto matchesScreen = [&] {
+            image = waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(m_framed));
+            const auto onScreen = m_platform->grabRootRect(window->bounds);
+            return image && onScreen && pixelsOf(*image) == pixelsOf(*onScreen);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(matchesScreen(), waitMs);
         QCOMPARE(image->size(), window->bounds.size());
-        const auto onScreen = m_platform->grabRootRect(window->bounds);
-        QVERIFY(onScreen);
-        QCOMPARE(pixelsOf(*image), pixelsOf(*onScreen));
         const QRect client = framedClient.translated(-window->bounds.topLeft());
         QCOMPARE(pixelsOf(image->copy(client)), pattern(framedClient.size(), 3));
     }
