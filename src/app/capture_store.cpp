@@ -192,14 +192,8 @@ QCoro::Task<> CaptureStore::runFullScreenCapture(QPointer<CaptureStore> self, Sc
         co_return;
     }
     const Expected<QImage> image = co_await service.captureScreenRect(*frame);
-    if (!self)
-        co_return;
-    if (image)
-        self->addCapture(*image);
-    else
-        self->presentError(image.error());
     if (self)
-        self->setIsCapturing(false);
+        self->finishCapture(image);
 }
 
 void CaptureStore::captureArea()
@@ -256,14 +250,19 @@ QCoro::Task<> CaptureStore::runWindowCapture(QPointer<CaptureStore> self, Screen
                                              quint32 windowNumber)
 {
     const Expected<QImage> image = co_await service.captureWindowImage(windowNumber);
-    if (!self)
-        co_return;
-    if (image)
-        self->addCapture(*image);
-    else
-        self->presentError(image.error());
     if (self)
-        self->setIsCapturing(false);
+        self->finishCapture(image);
+}
+
+void CaptureStore::finishCapture(const Expected<QImage> &image)
+{
+    const QPointer<CaptureStore> self(this);
+    if (image)
+        addCapture(*image);
+    else
+        presentError(image.error()); // a modal alert: the store may be gone afterwards
+    if (self)
+        setIsCapturing(false);
 }
 
 void CaptureStore::captureScrollingArea()

@@ -111,6 +111,8 @@ private:
                                               std::optional<QRectF> frame, CancellationToken token);
     static QCoro::Task<> runWindowCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
                                           quint32 windowNumber);
+    // The end of a full-screen or window capture: the new item or the error, then not capturing.
+    void finishCapture(const Expected<QImage> &image);
     static QCoro::Task<> runAutosave(QPointer<CaptureStore> self, std::weak_ptr<CaptureItem> item,
                                      std::chrono::milliseconds delay, CancellationToken token);
 
