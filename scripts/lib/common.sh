@@ -9,12 +9,12 @@ LUMISNAP_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev qt6-qpa-plugins qcoro-qt6-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinerama0-dev
-  libpng-dev libdeflate-dev zlib1g-dev
+  zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 xdotool x11-utils
   x11-xserver-utils xauth imagemagick fonts-dejavu-core
 )
 # Only the benchmarks' peers.
-LUMISNAP_BENCH_PACKAGES=(libopencv-dev libbenchmark-dev scrot hyperfine)
+LUMISNAP_BENCH_PACKAGES=(libopencv-dev scrot)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
