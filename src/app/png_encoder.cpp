@@ -2,11 +2,17 @@
 
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -40,36 +46,33 @@ struct Source {
     int channels = 3; // 3: RGB (colour type 2), 4: RGBA (colour type 6)
 };
 
-// Runs `task(i)` for i in [0, count) on up to `threads` threads (the caller's included).
+// Runs `task(i, thread)` for i in [0, count) on up to `threads` threads (the caller's included),
+// `thread` being the index of the thread that runs it.
 template <typename Task> void parallelFor(int count, int threads, const Task &task)
 {
     threads = std::min(threads, count);
     if (threads <= 1) {
         for (int i = 0; i < count; ++i)
-            task(i);
+            task(i, 0);
         return;
     }
     std::atomic<int> next{0};
-    auto worker = [&] {
+    auto worker = [&](int thread) {
         for (int i = next++; i < count; i = next++)
-            task(i);
+            task(i, thread);
     };
     std::vector<std::thread> helpers;
     helpers.reserve(size_t(threads - 1));
     for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(worker);
-    worker();
+        helpers.emplace_back(worker, t);
+    worker(0);
     for (std::thread &helper : helpers)
         helper.join();
 }
 
-bool isOpaque(const QImage &image)
+bool rowsOpaque(const QImage &image, bool words, int from, int to)
 {
-    if (!image.hasAlphaChannel())
-        return true;
-    const bool words =
-        image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_RGBA8888_Premultiplied;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = from; y < to; ++y) {
         const uchar *row = image.constScanLine(y);
         uchar all = 0xff;
         if (words) {
@@ -86,9 +89,29 @@ bool isOpaque(const QImage &image)
     return true;
 }
 
+// Whether every pixel is opaque, the rows checked on up to `threads` threads.
+bool isOpaque(const QImage &image, int threads)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    const bool words =
+        image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_RGBA8888_Premultiplied;
+    const int rowsPerPart = int(std::max<qsizetype>(1, minimumBandBytes / image.bytesPerLine()));
+    const int parts = (image.height() + rowsPerPart - 1) / rowsPerPart;
+    std::atomic<bool> opaque{true};
+    parallelFor(parts, threads, [&](int part, int) {
+        if (!opaque.load(std::memory_order_relaxed))
+            return;
+        const int from = part * rowsPerPart;
+        if (!rowsOpaque(image, words, from, std::min(from + rowsPerPart, image.height())))
+            opaque.store(false, std::memory_order_relaxed);
+    });
+    return opaque.load();
+}
+
 // The image in a layout the writer reads directly: opaque images become RGB, others straight
 // (non-premultiplied) RGBA.
-Source prepare(const QImage &image)
+Source prepare(const QImage &image, int threads)
 {
     Source source{image, Layout::copy, 3};
     switch (image.format()) {
@@ -105,7 +128,7 @@ Source prepare(const QImage &image)
             image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888);
         break;
     }
-    if (!isOpaque(source.image)) {
+    if (!isOpaque(source.image, threads)) {
         // Qt un-premultiplies with correct rounding, so premultiplying again gives the source back.
         source.image = source.image.convertToFormat(QImage::Format_RGBA8888);
         source.channels = 4;
@@ -161,7 +184,18 @@ void loadRow(const Source &source, int y, uchar *out)
 unsigned costOf(const uchar *row, qsizetype n)
 {
     unsigned sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i));
+        // |v| of a signed byte is the smaller of v and -v read as unsigned.
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero));
+    }
+    sum = unsigned(_mm_cvtsi128_si32(sums)) + unsigned(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#endif
+    for (; i < n; ++i)
         sum += unsigned(std::abs(int(static_cast<signed char>(row[i]))));
     return sum;
 }
@@ -174,46 +208,129 @@ inline uchar paeth(int a, int b, int c)
     return uchar((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
 }
 
-// Writes the filter byte and the filtered bytes of `cur` (whose predecessor is `prev`) to `out`,
-// choosing the filter with the smallest cost. `scratch` holds one row.
-void filterRow(const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out, uchar *scratch)
+#ifdef __SSE2__
+inline __m128i load(const uchar *p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+inline void store(uchar *p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+}
+#endif
+
+// Writes the bytes of `cur` (whose predecessor is `prev`) filtered with filter `type` to `out`.
+void filterBytes(uchar type, const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out)
+{
+    switch (type) {
+    case 0: // None
+        std::memcpy(out, cur, size_t(n));
+        break;
+    case 1: { // Sub
+        for (qsizetype i = 0; i < bpp; ++i)
+            out[i] = cur[i];
+        qsizetype i = bpp;
+#ifdef __SSE2__
+        for (; i + 16 <= n; i += 16)
+            store(out + i, _mm_sub_epi8(load(cur + i), load(cur + i - bpp)));
+#endif
+        for (; i < n; ++i)
+            out[i] = uchar(cur[i] - cur[i - bpp]);
+        break;
+    }
+    case 2: { // Up
+        qsizetype i = 0;
+#ifdef __SSE2__
+        for (; i + 16 <= n; i += 16)
+            store(out + i, _mm_sub_epi8(load(cur + i), load(prev + i)));
+#endif
+        for (; i < n; ++i)
+            out[i] = uchar(cur[i] - prev[i]);
+        break;
+    }
+    case 3: { // Average
+        for (qsizetype i = 0; i < bpp; ++i)
+            out[i] = uchar(cur[i] - (prev[i] >> 1));
+        qsizetype i = bpp;
+#ifdef __SSE2__
+        const __m128i one = _mm_set1_epi8(1);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = load(cur + i - bpp);
+            const __m128i b = load(prev + i);
+            // (a + b) >> 1: the rounded-up average less the bit rounding added.
+            const __m128i average = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+            store(out + i, _mm_sub_epi8(load(cur + i), average));
+        }
+#endif
+        for (; i < n; ++i)
+            out[i] = uchar(cur[i] - ((int(cur[i - bpp]) + int(prev[i])) >> 1));
+        break;
+    }
+    default: { // Paeth
+        for (qsizetype i = 0; i < bpp; ++i)
+            out[i] = uchar(cur[i] - prev[i]);
+        qsizetype i = bpp;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        auto predict = [](__m128i a, __m128i b, __m128i c) { // 16-bit lanes
+            const __m128i bc = _mm_sub_epi16(b, c);
+            const __m128i ac = _mm_sub_epi16(a, c);
+            const __m128i abc = _mm_add_epi16(bc, ac);
+            const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(_mm_setzero_si128(), bc));
+            const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(_mm_setzero_si128(), ac));
+            const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(_mm_setzero_si128(), abc));
+            // a when pa <= pb and pa <= pc, else b when pb <= pc, else c.
+            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+            const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+            const __m128i bOrC = _mm_or_si128(_mm_and_si128(notB, c), _mm_andnot_si128(notB, b));
+            return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+        };
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = load(cur + i - bpp);
+            const __m128i b = load(prev + i);
+            const __m128i c = load(prev + i - bpp);
+            const __m128i low =
+                predict(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+            const __m128i high =
+                predict(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+            store(out + i, _mm_sub_epi8(load(cur + i), _mm_packus_epi16(low, high)));
+        }
+#endif
+        for (; i < n; ++i)
+            out[i] = uchar(cur[i] - paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+        break;
+    }
+    }
+}
+
+// Writes the filter byte and the filtered bytes of a row to `out`, choosing the filter with the
+// smallest cost (the first of equals; none beats a cost of 0), and returns the filter.
+// `scratch` holds one row.
+uchar filterRow(const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out, uchar *scratch)
 {
     uchar *best = out + 1;
-    // None
-    std::memcpy(best, cur, size_t(n));
+    filterBytes(0, cur, prev, n, bpp, best);
     unsigned bestCost = costOf(best, n);
     uchar bestType = 0;
-    auto consider = [&](uchar type) {
+    for (uchar type = 1; type <= 4 && bestCost > 0; ++type) {
+        filterBytes(type, cur, prev, n, bpp, scratch);
         const unsigned cost = costOf(scratch, n);
         if (cost < bestCost) {
             bestCost = cost;
             bestType = type;
             std::memcpy(best, scratch, size_t(n));
         }
-    };
-    // Sub
-    for (qsizetype i = 0; i < bpp; ++i)
-        scratch[i] = cur[i];
-    for (qsizetype i = bpp; i < n; ++i)
-        scratch[i] = uchar(cur[i] - cur[i - bpp]);
-    consider(1);
-    // Up
-    for (qsizetype i = 0; i < n; ++i)
-        scratch[i] = uchar(cur[i] - prev[i]);
-    consider(2);
-    // Average
-    for (qsizetype i = 0; i < bpp; ++i)
-        scratch[i] = uchar(cur[i] - (prev[i] >> 1));
-    for (qsizetype i = bpp; i < n; ++i)
-        scratch[i] = uchar(cur[i] - ((int(cur[i - bpp]) + int(prev[i])) >> 1));
-    consider(3);
-    // Paeth
-    for (qsizetype i = 0; i < bpp; ++i)
-        scratch[i] = uchar(cur[i] - prev[i]);
-    for (qsizetype i = bpp; i < n; ++i)
-        scratch[i] = uchar(cur[i] - paeth(cur[i - bpp], prev[i], prev[i - bpp]));
-    consider(4);
+    }
     out[0] = bestType;
+    return bestType;
+}
+
+// Writes the filter byte and the bytes of a row filtered with filter `type` to `out`.
+void applyFilter(uchar type, const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out)
+{
+    out[0] = type;
+    filterBytes(type, cur, prev, n, bpp, out + 1);
 }
 
 void putBigEndian(uchar *out, quint32 value)
@@ -224,14 +341,46 @@ void putBigEndian(uchar *out, quint32 value)
     out[3] = uchar(value);
 }
 
+// A byte buffer that grows without clearing what it gains: pages are only touched once written.
+class Bytes {
+public:
+    uchar *data() { return m_data.get(); }
+    const uchar *data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    size_t room() const { return m_capacity - m_size; }
+    uchar *end() { return m_data.get() + m_size; }
+    void grow(size_t n) { m_size += n; }
+    void shrink(size_t n) { m_size -= n; }
+    // Makes room for at least `n` more bytes; false when out of memory.
+    bool reserve(size_t n)
+    {
+        if (room() >= n)
+            return true;
+        const size_t capacity = std::max(m_size + n, m_capacity * 2);
+        uchar *bigger = new (std::nothrow) uchar[capacity];
+        if (!bigger)
+            return false;
+        if (m_size)
+            std::memcpy(bigger, m_data.get(), m_size);
+        m_data.reset(bigger);
+        m_capacity = capacity;
+        return true;
+    }
+
+private:
+    std::unique_ptr<uchar[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // Fills in the length, type and CRC of a chunk whose data starts at offset 8 and which ends in 4
 // bytes of room for the CRC.
-void sealChunk(std::vector<uchar> &chunk, const char type[4])
+void sealChunk(uchar *chunk, size_t chunkSize, const char type[4])
 {
-    const size_t size = chunk.size() - 12;
-    putBigEndian(chunk.data(), quint32(size));
-    std::memcpy(chunk.data() + 4, type, 4);
-    putBigEndian(chunk.data() + 8 + size, quint32(crc32(0, chunk.data() + 4, uInt(4 + size))));
+    const size_t size = chunkSize - 12;
+    putBigEndian(chunk, quint32(size));
+    std::memcpy(chunk + 4, type, 4);
+    putBigEndian(chunk + 8 + size, quint32(crc32(0, chunk + 4, uInt(4 + size))));
 }
 
 std::vector<uchar> chunk(const char type[4], const uchar *data, size_t size)
@@ -239,74 +388,201 @@ std::vector<uchar> chunk(const char type[4], const uchar *data, size_t size)
     std::vector<uchar> out(12 + size);
     if (size)
         std::memcpy(out.data() + 8, data, size);
-    sealChunk(out, type);
+    sealChunk(out.data(), out.size(), type);
     return out;
 }
 
 struct Band {
     int firstRow = 0;
     int rows = 0;
-    std::vector<uchar> idat; // the band's whole IDAT chunk
+    Bytes idat; // the band's whole IDAT chunk
     uLong adler = 1;
     qsizetype filteredBytes = 0;
     bool ok = false;
 };
 
-// The filtered bytes of one band deflated, primed with the filtered bytes just before it, inside
-// an IDAT chunk whose length, type and CRC are filled in later (with room for the stream's
-// checksum when `last`). The first band carries the zlib header; the last ends the stream.
-// Empty on failure.
-std::vector<uchar> deflateBand(const uchar *data, qsizetype length, const uchar *dictionary,
-                               qsizetype dictionaryLength, bool first, bool last, int level, int strategy)
-{
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
-        return {};
-    if (dictionaryLength > 0)
-        deflateSetDictionary(&z, dictionary, uInt(dictionaryLength));
-    const size_t bound = deflateBound(&z, uLong(length)) + 16;
-    std::vector<uchar> idat(8 + 2 + bound + 4 + 4);
-    uchar *payload = idat.data() + 8;
-    size_t size = 0;
-    if (first) {
-        payload[0] = 0x78; // deflate, 32 KiB window
-        payload[1] = 0x5e; // no preset dictionary; (0x785e % 31) == 0
-        size = 2;
+// What one thread reuses from band to band: the rows being filtered, a batch of filtered rows
+// on their way to the compressor, and the compressor.
+struct Workspace {
+    Workspace() = default;
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+    ~Workspace()
+    {
+        if (deflating)
+            deflateEnd(&z);
     }
-    z.next_in = const_cast<Bytef *>(data);
-    z.avail_in = uInt(length);
-    z.next_out = payload + size;
-    z.avail_out = uInt(bound);
-    const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool ok = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0 && z.avail_out > 0);
-    size += bound - z.avail_out;
-    deflateEnd(&z);
-    if (!ok)
-        return {};
-    idat.resize(8 + size + 4 + (last ? 4 : 0));
-    return idat;
-}
 
-// Deflates one band. Most screenshot content compresses as well with zlib's fast levels as with
-// its slower ones; smooth areas (gradients, flat fills) compress far better with the longer match
-// search, so bands that turn out very compressible are deflated again that way.
-bool compressBand(const uchar *data, qsizetype length, const uchar *dictionary, qsizetype dictionaryLength,
-                  bool first, bool last, Band &band)
-{
-    band.idat =
-        deflateBand(data, length, dictionary, dictionaryLength, first, last, fastLevel, Z_DEFAULT_STRATEGY);
-    if (band.idat.empty())
-        return false;
-    if (qsizetype(band.idat.size()) * smoothRatio < length) {
-        std::vector<uchar> thorough =
-            deflateBand(data, length, dictionary, dictionaryLength, first, last, thoroughLevel, Z_FILTERED);
-        if (!thorough.empty() && thorough.size() < band.idat.size())
-            band.idat = std::move(thorough);
+    std::unique_ptr<uchar[]> rows; // previous, current and scratch row
+    std::unique_ptr<uchar[]> batch;
+    std::vector<uchar> filters; // the filter chosen for each row of the band
+    z_stream z{};
+    bool deflating = false;
+};
+
+// Filtered rows are handed to the compressor in batches of about this many bytes.
+constexpr qsizetype batchBytes = 128 * 1024;
+
+class BandWriter {
+public:
+    BandWriter(const Source &source, int bandCount, int rowsPerBand)
+        : m_source(source), m_width(source.image.width()), m_bpp(source.channels),
+          m_rowBytes(qsizetype(m_width) * m_bpp), m_stride(m_rowBytes + 1),
+          m_contextRows(int((windowSize + m_stride - 1) / m_stride)),
+          m_batchRows(int(std::max<qsizetype>(batchBytes / m_stride, m_contextRows))), m_bandCount(bandCount),
+          m_rowsPerBand(rowsPerBand)
+    {
     }
-    band.adler = adler32(1, data, uInt(length));
-    band.filteredBytes = length;
-    return true;
-}
+
+    // Most screenshot content compresses as well with zlib's fast levels as with its slower ones;
+    // smooth areas (gradients, flat fills) compress far better with the longer match search, so
+    // bands that turn out very compressible are deflated again that way, with the filters
+    // chosen the first time.
+    void write(int index, Band &band, Workspace &space) const
+    {
+        try {
+            if (!space.rows) {
+                space.rows.reset(new uchar[size_t(m_rowBytes) * 3]);
+                space.batch.reset(new uchar[size_t(m_batchRows) * size_t(m_stride)]);
+            }
+            space.filters.resize(size_t(m_rowsPerBand));
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        if (!space.deflating) {
+            if (deflateInit2(&space.z, fastLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return;
+            space.deflating = true;
+        }
+        const qsizetype length = qsizetype(band.rows) * m_stride;
+        if (!deflateBand(index, band, space, fastLevel, Z_DEFAULT_STRATEGY, true, band.idat))
+            return;
+        if (qsizetype(band.idat.size()) * smoothRatio < length) {
+            Bytes thorough;
+            if (deflateBand(index, band, space, thoroughLevel, Z_FILTERED, false, thorough) &&
+                thorough.size() < band.idat.size())
+                band.idat = std::move(thorough);
+        }
+        band.filteredBytes = length;
+        band.ok = true;
+    }
+
+private:
+    // Filters the band's rows (choosing each row's filter, or applying the ones chosen before)
+    // and deflates them into `idat`: an IDAT chunk whose length, type and CRC are filled in later
+    // (with room for the stream's checksum in the last band). The compressor is primed with the
+    // 32 KiB of filtered data before the band. The first band carries the zlib header; the last
+    // ends the stream.
+    bool deflateBand(int index, Band &band, Workspace &space, int level, int strategy, bool choose,
+                     Bytes &idat) const
+    {
+        const bool first = index == 0;
+        const bool last = index == m_bandCount - 1;
+        z_stream &z = space.z;
+        if (deflateReset(&z) != Z_OK || deflateParams(&z, level, strategy) != Z_OK)
+            return false;
+        const qsizetype length = qsizetype(band.rows) * m_stride;
+        if (!idat.reserve(size_t(std::max<qsizetype>(length / 8, 16 * 1024))))
+            return false;
+        idat.grow(8);
+        if (first) {
+            idat.end()[0] = 0x78; // deflate, 32 KiB window
+            idat.end()[1] = 0x5e; // no preset dictionary; (0x785e % 31) == 0
+            idat.grow(2);
+        }
+
+        uchar *prev = space.rows.get();
+        uchar *cur = prev + m_rowBytes;
+        uchar *scratch = cur + m_rowBytes;
+        uchar *batch = space.batch.get();
+        const int context = std::min(m_contextRows, band.firstRow);
+        int y = band.firstRow - context;
+        if (y > 0)
+            loadRow(m_source, y - 1, prev);
+        else
+            std::memset(prev, 0, size_t(m_rowBytes));
+
+        // The rows before the band, filtered as their own band filters them, prime the window.
+        if (context > 0) {
+            for (int i = 0; i < context; ++i, ++y) {
+                loadRow(m_source, y, cur);
+                filterRow(cur, prev, m_rowBytes, m_bpp, batch + qsizetype(i) * m_stride, scratch);
+                std::swap(prev, cur);
+            }
+            const qsizetype contextBytes = qsizetype(context) * m_stride;
+            const qsizetype dictionaryLength = std::min<qsizetype>(windowSize, contextBytes);
+            if (deflateSetDictionary(&z, batch + contextBytes - dictionaryLength, uInt(dictionaryLength)) !=
+                Z_OK)
+                return false;
+        }
+
+        uLong adler = 1;
+        const int end = band.firstRow + band.rows;
+        while (y < end) {
+            const int count = std::min(m_batchRows, end - y);
+            for (int i = 0; i < count; ++i, ++y) {
+                loadRow(m_source, y, cur);
+                uchar *out = batch + qsizetype(i) * m_stride;
+                uchar &filter = space.filters[size_t(y - band.firstRow)];
+                if (choose)
+                    filter = filterRow(cur, prev, m_rowBytes, m_bpp, out, scratch);
+                else
+                    applyFilter(filter, cur, prev, m_rowBytes, m_bpp, out);
+                std::swap(prev, cur);
+            }
+            const qsizetype bytes = qsizetype(count) * m_stride;
+            if (choose)
+                adler = adler32(adler, batch, uInt(bytes));
+            z.next_in = batch;
+            z.avail_in = uInt(bytes);
+            if (!pump(z, Z_NO_FLUSH, idat))
+                return false;
+        }
+        if (!pump(z, last ? Z_FINISH : Z_SYNC_FLUSH, idat))
+            return false;
+        if (!idat.reserve(8))
+            return false;
+        idat.grow(last ? 8 : 4); // the CRC, after the stream's checksum in the last band
+        if (choose)
+            band.adler = adler;
+        return true;
+    }
+
+    // Runs the compressor over all its input with `flush`, growing `out` as needed.
+    static bool pump(z_stream &z, int flush, Bytes &out)
+    {
+        for (;;) {
+            if (out.room() < 64 && !out.reserve(std::max<size_t>(out.size(), 64)))
+                return false;
+            z.next_out = out.end();
+            z.avail_out = uInt(std::min<size_t>(out.room(), 1u << 30));
+            const uInt before = z.avail_out;
+            const int result = deflate(&z, flush);
+            out.grow(before - z.avail_out);
+            if (flush == Z_FINISH) {
+                if (result == Z_STREAM_END)
+                    return true;
+                if (result != Z_OK && result != Z_BUF_ERROR)
+                    return false;
+            } else {
+                if (result != Z_OK && result != Z_BUF_ERROR)
+                    return false;
+                if (z.avail_out > 0 && z.avail_in == 0)
+                    return true;
+            }
+        }
+    }
+
+    const Source &m_source;
+    int m_width;
+    int m_bpp;
+    qsizetype m_rowBytes;
+    qsizetype m_stride;
+    int m_contextRows;
+    int m_batchRows;
+    int m_bandCount;
+    int m_rowsPerBand;
+};
 
 } // namespace
 
@@ -314,16 +590,15 @@ QByteArray encodePng(const QImage &image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return {};
-    const Source source = prepare(image);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const Source source = prepare(image, cores);
     if (source.image.isNull())
         return {};
     const int width = source.image.width();
     const int height = source.image.height();
     const int bpp = source.channels;
-    const qsizetype rowBytes = qsizetype(width) * bpp;
-    const qsizetype stride = rowBytes + 1;
+    const qsizetype stride = qsizetype(width) * bpp + 1;
 
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const qsizetype total = stride * height;
     const qsizetype bandTarget = std::max(minimumBandBytes, total / (qsizetype(cores) * 4));
     const int rowsPerBand = int(std::clamp<qsizetype>(bandTarget / stride, 1, height));
@@ -336,36 +611,11 @@ QByteArray encodePng(const QImage &image)
     }
 
     // Each band filters its rows, plus the rows before it that make up the window its
-    // compression is primed with, and deflates them while they are still in the cache.
-    const int contextRows = int((windowSize + stride - 1) / stride);
-    parallelFor(bandCount, cores, [&](int i) {
-        Band &band = bands[size_t(i)];
-        const int context = std::min(contextRows, band.firstRow);
-        const int from = band.firstRow - context;
-        std::vector<uchar> filtered;
-        std::vector<uchar> rows;
-        try {
-            filtered.resize(size_t(band.rows + context) * size_t(stride));
-            rows.resize(size_t(rowBytes) * 3);
-        } catch (const std::bad_alloc &) {
-            return;
-        }
-        uchar *prev = rows.data();
-        uchar *cur = prev + rowBytes;
-        uchar *scratch = cur + rowBytes;
-        if (from > 0)
-            loadRow(source, from - 1, prev);
-        for (int y = from; y < band.firstRow + band.rows; ++y) {
-            loadRow(source, y, cur);
-            filterRow(cur, prev, rowBytes, bpp, filtered.data() + qsizetype(y - from) * stride, scratch);
-            std::swap(prev, cur);
-        }
-        const qsizetype contextBytes = qsizetype(context) * stride;
-        const qsizetype dictionaryLength = std::min<qsizetype>(windowSize, contextBytes);
-        band.ok = compressBand(filtered.data() + contextBytes, qsizetype(band.rows) * stride,
-                               filtered.data() + contextBytes - dictionaryLength, dictionaryLength, i == 0,
-                               i == bandCount - 1, band);
-    });
+    // compression is primed with, and deflates them batch by batch while they are in the cache.
+    const BandWriter writer(source, bandCount, rowsPerBand);
+    std::vector<Workspace> spaces(size_t(std::min(cores, bandCount)));
+    parallelFor(bandCount, cores,
+                [&](int i, int thread) { writer.write(i, bands[size_t(i)], spaces[size_t(thread)]); });
 
     uLong adler = 1;
     for (const Band &band : bands) {
@@ -373,8 +623,11 @@ QByteArray encodePng(const QImage &image)
             return {};
         adler = adler32_combine(adler, band.adler, band.filteredBytes);
     }
-    putBigEndian(bands.back().idat.data() + bands.back().idat.size() - 8, quint32(adler));
-    parallelFor(bandCount, cores, [&](int i) { sealChunk(bands[size_t(i)].idat, "IDAT"); });
+    putBigEndian(bands.back().idat.end() - 8, quint32(adler));
+    parallelFor(bandCount, cores, [&](int i, int) {
+        Band &band = bands[size_t(i)];
+        sealChunk(band.idat.data(), band.idat.size(), "IDAT");
+    });
 
     uchar header[13];
     putBigEndian(header, quint32(width));

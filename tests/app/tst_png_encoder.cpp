@@ -41,6 +41,18 @@ QImage translucentImage(QSize size, QImage::Format format)
     return image.convertToFormat(format);
 }
 
+// Smooth shading: compresses well enough to be deflated a second time, more thoroughly.
+QImage gradientImage(QSize size, QImage::Format format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x + 2 * y) / 3 & 0xff);
+    }
+    return image.convertToFormat(format);
+}
+
 } // namespace
 
 class PngEncoderTest : public QObject {
@@ -70,6 +82,15 @@ private Q_SLOTS:
             << busyImage({1999, 1201}, QImage::Format_ARGB32_Premultiplied, 6) << false;
         QTest::newRow("large translucent, many bands")
             << translucentImage({1200, 901}, QImage::Format_ARGB32) << true;
+        // 4096-byte rows: bands of 64 rows fed to the compressor 32 rows at a time, and a last
+        // band of one row.
+        QTest::newRow("batches ending on band ends")
+            << gradientImage({1365, 129}, QImage::Format_RGB32) << false;
+        QImage black(1365, 129, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QTest::newRow("black") << black << false;
+        // Rows longer than a band's minimum size: every row is a band of its own.
+        QTest::newRow("one row per band") << busyImage({87382, 3}, QImage::Format_RGB888, 8) << false;
     }
 
     void decodesToTheSamePixels()
