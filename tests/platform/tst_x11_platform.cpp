@@ -1,4 +1,5 @@
 #include "app/capture_error.h"
+#include "platform/x11/shm_segment.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
 
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace lumisnap;
 
@@ -140,6 +143,9 @@ private Q_SLOTS:
         QVERIFY(connection);
         X11Platform platform(*connection);
         QVERIFY(!platform.screens().isEmpty());
+        auto before = platform.grabRootRect(QRect(0, 0, 10, 10));
+        QVERIFY(before);
+        const QImage kept = before->copy();
         ::shutdown(xcb_get_file_descriptor((*connection)->get()), SHUT_RDWR);
 
         const auto grab = platform.grabRootRect(QRect(0, 0, 10, 10));
@@ -153,6 +159,9 @@ private Q_SLOTS:
         QVERIFY(!platform.preflightScreenCaptureAccess());
         QVERIFY(!platform.activateWindow(1));
         platform.warpPointer(QPoint(1, 1));
+        // An image from before stays whole and can still be released.
+        QCOMPARE(*before, kept);
+        before = QImage();
     }
 
     void screensSideBySide()
@@ -284,6 +293,174 @@ private Q_SLOTS:
         QVERIFY(!outside);
         QVERIFY(outside.error().is(CaptureError::emptyCapture));
         QCOMPARE((*connection)->extensions().shm, sharedMemory); // no silent fallback
+    }
+
+    void shmPoolReusesReleasedSegments_data()
+    {
+        QTest::addColumn<size_t>("first");
+        QTest::addColumn<size_t>("second");
+        QTest::addColumn<bool>("reused");
+        QTest::addColumn<size_t>("idleAfter"); // idle segments once the second is lent
+        QTest::newRow("same size") << size_t(40000) << size_t(40000) << true << size_t(0);
+        QTest::newRow("a little smaller") << size_t(40000) << size_t(30000) << true << size_t(0);
+        QTest::newRow("under half: keeps the big one idle")
+            << size_t(40000) << size_t(10000) << false << size_t(1);
+        QTest::newRow("larger: drops the small one") << size_t(40000) << size_t(50000) << false << size_t(0);
+    }
+
+    void shmPoolReusesReleasedSegments()
+    {
+        QFETCH(size_t, first);
+        QFETCH(size_t, second);
+        QFETCH(bool, reused);
+        QFETCH(size_t, idleAfter);
+        auto connection = x11::X11Connection::open({});
+        QVERIFY(connection);
+        x11::ShmPool pool(*connection);
+        auto a = pool.lend(first);
+        QVERIFY(a && *a);
+        QVERIFY((*a)->size() >= first);
+        const unsigned char *memory = (*a)->data();
+        pool.giveBack(std::move(*a));
+        QCOMPARE(pool.idleCount(), size_t(1));
+        QCOMPARE(pool.lentCount(), 0);
+
+        auto b = pool.lend(second);
+        QVERIFY(b && *b);
+        QVERIFY((*b)->size() >= second);
+        QCOMPARE((*b)->data() == memory, reused);
+        QCOMPARE(pool.idleCount(), idleAfter);
+        QCOMPARE(pool.lentCount(), 1);
+    }
+
+    void shmPoolStaysBounded()
+    {
+        auto connection = x11::X11Connection::open({});
+        QVERIFY(connection);
+        x11::ShmPool pool(*connection);
+        std::vector<std::unique_ptr<x11::ShmSegment>> lent;
+        for (int i = 0; i < x11::ShmPool::maxLent; ++i) {
+            auto segment = pool.lend(4096);
+            QVERIFY(segment && *segment);
+            lent.push_back(std::move(*segment));
+        }
+        const auto over = pool.lend(4096);
+        QVERIFY(over && !*over); // no more segments: the caller reads without shared memory
+        for (auto &segment : lent)
+            pool.giveBack(std::move(segment));
+        QCOMPARE(pool.idleCount(), x11::ShmPool::maxIdle);
+        QCOMPARE(pool.lentCount(), 0);
+    }
+
+    // Images own their pixels: later grabs, of any size, with or without the images released in
+    // between, on this thread or another, and the platform going away never change them.
+    void grabbedImagesStayUnchanged_data()
+    {
+        QTest::addColumn<QPoint>("shift"); // of the later grabs against the kept one
+        QTest::addColumn<QSize>("growth");
+        QTest::addColumn<bool>("releaseOnAnotherThread");
+        QTest::newRow("same size elsewhere") << QPoint(7, 3) << QSize(0, 0) << false;
+        QTest::newRow("smaller") << QPoint(20, 10) << QSize(-60, -40) << false;
+        QTest::newRow("larger") << QPoint(-10, -10) << QSize(40, 30) << false;
+        QTest::newRow("released on another thread") << QPoint(7, 3) << QSize(0, 0) << true;
+    }
+
+    void grabbedImagesStayUnchanged()
+    {
+        QFETCH(QPoint, shift);
+        QFETCH(QSize, growth);
+        QFETCH(bool, releaseOnAnotherThread);
+        PatternWindow window(QStringLiteral("Kept"), QSize(240, 160));
+        QVERIFY(showAndWait(window).number);
+        const QRect client = window.clientRect();
+        const QRect later(client.topLeft() + shift, client.size() + growth);
+
+        auto connection = x11::X11Connection::open({});
+        QVERIFY(connection);
+        auto platform = std::make_unique<X11Platform>(*connection);
+        auto kept = platform->grabRootRect(client);
+        QVERIFY(kept);
+        QCOMPARE(differingPixels(*kept, window.image()), 0);
+
+        std::vector<QImage> released;
+        for (int i = 0; i < 12; ++i) {
+            auto next = platform->grabRootRect(later);
+            QVERIFY(next);
+            QCOMPARE(next->size(), later.size());
+            // Different pixels, so a grab into the kept image's memory would show.
+            QVERIFY(differingPixels(next->copy(QRect(QPoint(0, 0), client.size())), window.image()) > 0);
+            if (i % 3 == 0)
+                released.push_back(*next); // some stay alive a little longer
+            if (released.size() == 2 && releaseOnAnotherThread) {
+                std::thread([images = std::move(released)]() mutable { images.clear(); }).join();
+                released.clear();
+            }
+        }
+        QCOMPARE(differingPixels(*kept, window.image()), 0);
+        platform.reset();
+        released.clear();
+        QCOMPARE(differingPixels(*kept, window.image()), 0);
+        const QImage copy = kept->copy();
+        std::thread([image = std::move(*kept)] { QVERIFY(!image.isNull()); }).join();
+        QCOMPARE(differingPixels(copy, window.image()), 0);
+    }
+
+    // Past the number of segments images may hold, grabs still work, through the reply.
+    void manyImagesHeldAtOnce()
+    {
+        PatternWindow window(QStringLiteral("Many"), QSize(120, 80));
+        QVERIFY(showAndWait(window).number);
+        auto connection = x11::X11Connection::open({});
+        QVERIFY(connection);
+        X11Platform platform(*connection);
+        std::vector<QImage> held;
+        for (int i = 0; i < x11::ShmPool::maxLent + 3; ++i) {
+            auto image = platform.grabRootRect(window.clientRect());
+            QVERIFY(image);
+            held.push_back(std::move(*image));
+        }
+        for (const QImage &image : held)
+            QCOMPARE(differingPixels(image, window.image()), 0);
+        QVERIFY((*connection)->extensions().shm);
+        held.clear();
+        const auto again = platform.grabRootRect(window.clientRect());
+        QVERIFY(again);
+        QCOMPARE(differingPixels(*again, window.image()), 0);
+    }
+
+    // Large grabs are read in several requests; together they must give the same pixels.
+    void largeGrabsMatchPlainGetImage_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("whole root") << QRect(0, 0, 100000, 100000);
+        QTest::newRow("odd offset and size") << QRect(13, 7, 2999, 1001);
+    }
+
+    void largeGrabsMatchPlainGetImage()
+    {
+        QFETCH(QRect, rect);
+        PatternWindow window(QStringLiteral("Large"), QSize(400, 700));
+        QVERIFY(showAndWait(window).number);
+        auto shared = x11::X11Connection::open({});
+        auto plain = x11::X11Connection::open({});
+        QVERIFY(shared && plain);
+        (*plain)->disableShm();
+        X11Platform sharedPlatform(*shared);
+        X11Platform plainPlatform(*plain);
+
+        Expected<QImage> fromShm = Error::system(QString());
+        Expected<QImage> fromReply = Error::system(QString());
+        const auto same = [&] {
+            fromShm = sharedPlatform.grabRootRect(rect);
+            fromReply = plainPlatform.grabRootRect(rect);
+            return fromShm && fromReply && differingPixels(*fromShm, *fromReply) == 0;
+        };
+        QVERIFY(QTest::qWaitFor(same, waitMs));
+        QVERIFY(fromShm->sizeInBytes() > 10 * 1024 * 1024);
+        const QRect client = window.clientRect().translated(-rect.topLeft());
+        QVERIFY(fromShm->rect().contains(client));
+        QCOMPARE(differingPixels(fromShm->copy(client), window.image()), 0);
+        QCOMPARE((*shared)->extensions().shm, true);
     }
 
     void grabWindowIncludesFrame()

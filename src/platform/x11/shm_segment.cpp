@@ -3,10 +3,13 @@
 #include "platform/x11/x11_connection.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace lumisnap::x11 {
 
@@ -45,6 +48,75 @@ ShmSegment::~ShmSegment()
         xcb_flush(m_connection->get());
     }
     shmdt(m_data);
+}
+
+void ShmSegment::mapPages()
+{
+#ifdef MADV_POPULATE_WRITE
+    if (!m_pagesMapped)
+        madvise(m_data, m_size, MADV_POPULATE_WRITE); // older kernels refuse; the pages fault in later
+#endif
+    m_pagesMapped = true;
+}
+
+Expected<std::unique_ptr<ShmSegment>> ShmPool::lend(size_t size)
+{
+    std::vector<std::unique_ptr<ShmSegment>> dropped; // destroyed outside the lock
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_lent >= maxLent)
+            return std::unique_ptr<ShmSegment>();
+        // A segment at most twice the size: a small image must not pin a large segment.
+        const auto fits = [size](const std::unique_ptr<ShmSegment> &s) {
+            return s->size() >= size && s->size() / 2 <= size;
+        };
+        const auto it = std::find_if(m_idle.rbegin(), m_idle.rend(), fits);
+        if (it != m_idle.rend()) {
+            auto segment = std::move(*it);
+            m_idle.erase(std::next(it).base());
+            ++m_lent;
+            return segment;
+        }
+        const auto tooSmall = std::stable_partition(m_idle.begin(), m_idle.end(),
+                                                    [size](const auto &s) { return s->size() >= size; });
+        std::move(tooSmall, m_idle.end(), std::back_inserter(dropped));
+        m_idle.erase(tooSmall, m_idle.end());
+    }
+    dropped.clear();
+    auto segment = ShmSegment::create(m_connection, size);
+    if (segment) {
+        const std::lock_guard lock(m_mutex);
+        ++m_lent;
+    }
+    return segment;
+}
+
+void ShmPool::giveBack(std::unique_ptr<ShmSegment> segment)
+{
+    std::unique_ptr<ShmSegment> dropped; // destroyed outside the lock
+    const std::lock_guard lock(m_mutex);
+    --m_lent;
+    if (m_connection->hasFailed()) {
+        dropped = std::move(segment);
+        return;
+    }
+    m_idle.push_back(std::move(segment));
+    if (m_idle.size() > maxIdle) {
+        dropped = std::move(m_idle.front());
+        m_idle.erase(m_idle.begin());
+    }
+}
+
+size_t ShmPool::idleCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_idle.size();
+}
+
+int ShmPool::lentCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_lent;
 }
 
 } // namespace lumisnap::x11

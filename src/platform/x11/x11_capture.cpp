@@ -7,7 +7,9 @@
 
 #include <QtEndian>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace lumisnap {
 
@@ -46,58 +48,113 @@ std::optional<Error> checkPixelFormat(const X11Connection &connection, uint8_t d
             .arg(depth));
 }
 
+// Grabs this large and larger are read in bands of about this many bytes.
+constexpr qsizetype bandBytes = qsizetype(4) << 20;
+constexpr int maxBands = 8;
+
 bool serverSwapsBytes(const X11Connection &connection)
 {
     const bool serverLittle = xcb_get_setup(connection.get())->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
     return serverLittle != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 }
 
-// A new image of `size` holding the server's pixels (32 bits each, rows packed). Opaque images
-// get their unused top byte set so that every pixel is opaque in memory too.
-Expected<QImage> toImage(const X11Connection &connection, const unsigned char *source, QSize size,
-                         bool keepAlpha)
+// Puts the server's pixels (32 bits each, rows packed) right in place: our byte order, and the
+// unused top byte of opaque pixels set so that every pixel is opaque in memory too.
+void fixPixels(unsigned char *bits, qsizetype count, bool swapBytes, bool keepAlpha)
 {
-    QImage image(size, keepAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull())
-        return Error::system(
-            QStringLiteral("Not enough memory for a %1x%2 image").arg(size.width()).arg(size.height()));
-    const bool swapBytes = serverSwapsBytes(connection);
-    const qsizetype count = qsizetype(size.width()) * size.height();
-    auto *destination = reinterpret_cast<quint32 *>(image.bits());
-    if (!swapBytes && keepAlpha) {
-        std::memcpy(destination, source, size_t(count) * 4);
-        return image;
-    }
+    auto *pixels = reinterpret_cast<quint32 *>(bits);
     const quint32 alpha = keepAlpha ? 0 : 0xff000000u;
-    for (qsizetype i = 0; i < count; ++i) {
-        quint32 pixel;
-        std::memcpy(&pixel, source + i * 4, 4);
-        destination[i] = (swapBytes ? qbswap(pixel) : pixel) | alpha;
+    if (swapBytes) {
+        for (qsizetype i = 0; i < count; ++i)
+            pixels[i] = qbswap(pixels[i]) | alpha;
+    } else if (!keepAlpha) {
+        for (qsizetype i = 0; i < count; ++i)
+            pixels[i] |= alpha;
+    }
+}
+
+// An image over `bits`, which the image owns from now on: `release(info)` runs when the last
+// copy of the image is gone, on whichever thread drops it.
+Expected<QImage> wrapPixels(unsigned char *bits, QSize size, bool keepAlpha, QImageCleanupFunction release,
+                            void *info)
+{
+    QImage image(bits, size.width(), size.height(), qsizetype(size.width()) * 4,
+                 keepAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32, release, info);
+    if (image.isNull()) {
+        release(info);
+        return Error::system(
+            QStringLiteral("Cannot make a %1x%2 image").arg(size.width()).arg(size.height()));
     }
     return image;
 }
 
+// A segment lent to an image; it goes back to the pool when the image is released, or away
+// with it when the platform is gone.
+struct SegmentLease {
+    std::unique_ptr<ShmSegment> segment;
+    std::weak_ptr<ShmPool> pool;
+};
+
+void endLease(void *info)
+{
+    const std::unique_ptr<SegmentLease> lease(static_cast<SegmentLease *>(info));
+    if (const auto pool = lease->pool.lock())
+        pool->giveBack(std::move(lease->segment));
+}
+
+void freeReply(void *reply)
+{
+    std::free(reply);
+}
+
 } // namespace
 
-Expected<QImage> X11Platform::grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha)
+Expected<QImage> X11Platform::grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha,
+                                          std::unique_ptr<ShmSegment> segment)
 {
     auto *c = m_connection->get();
-    ErrorReply error;
-    const auto answer =
-        reply(c, xcb_shm_get_image_reply,
-              xcb_shm_get_image(c, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                                uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->id(), 0),
-              &error);
-    if (!answer)
-        return xError("ShmGetImage", error.get());
-    return toImage(*m_connection, m_shm->data(), rect.size(), keepAlpha);
+    // Large grabs go in bands of rows, each its own request, so that fixing the pixels of one
+    // band overlaps with the server copying the next.
+    const qsizetype rowBytes = qsizetype(rect.width()) * 4;
+    const int bands = std::clamp(int(rowBytes * rect.height() / bandBytes), 1, maxBands);
+    const auto bandTop = [&](int band) {
+        return int(qint64(rect.height()) * band / bands);
+    };
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    for (int band = 0; band < bands; ++band) {
+        const int top = bandTop(band);
+        cookies.push_back(xcb_shm_get_image(c, drawable, int16_t(rect.x()), int16_t(rect.y() + top),
+                                            uint16_t(rect.width()), uint16_t(bandTop(band + 1) - top), ~0u,
+                                            XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(),
+                                            uint32_t(top * rowBytes)));
+    }
+    // While the server fills a new segment, map its pages here too, ready for fixPixels.
+    xcb_flush(c);
+    segment->mapPages();
+    const bool swapBytes = serverSwapsBytes(*m_connection);
+    for (int band = 0; band < bands; ++band) {
+        ErrorReply error;
+        const auto answer = reply(c, xcb_shm_get_image_reply, cookies[size_t(band)], &error);
+        if (!answer) {
+            for (int rest = band + 1; rest < bands; ++rest)
+                xcb_discard_reply(c, cookies[size_t(rest)].sequence);
+            m_shmPool->giveBack(std::move(segment));
+            return xError("ShmGetImage", error.get());
+        }
+        const int top = bandTop(band);
+        fixPixels(segment->data() + top * rowBytes, qsizetype(rect.width()) * (bandTop(band + 1) - top),
+                  swapBytes, keepAlpha);
+    }
+    unsigned char *bits = segment->data();
+    return wrapPixels(bits, rect.size(), keepAlpha, endLease,
+                      new SegmentLease{std::move(segment), m_shmPool});
 }
 
 Expected<QImage> X11Platform::grabWithGetImage(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha)
 {
     auto *c = m_connection->get();
     ErrorReply error;
-    const auto answer =
+    auto answer =
         reply(c, xcb_get_image_reply,
               xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()),
                             uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
@@ -106,7 +163,10 @@ Expected<QImage> X11Platform::grabWithGetImage(xcb_drawable_t drawable, const QR
         return xError("GetImage", error.get());
     if (size_t(xcb_get_image_data_length(answer.get())) < size_t(rect.width()) * size_t(rect.height()) * 4)
         return Error::system(QStringLiteral("The X server sent a short image"));
-    return toImage(*m_connection, xcb_get_image_data(answer.get()), rect.size(), keepAlpha);
+    // The pixels stay in the reply, which the image frees.
+    unsigned char *bits = xcb_get_image_data(answer.get());
+    fixPixels(bits, qsizetype(rect.width()) * rect.height(), serverSwapsBytes(*m_connection), keepAlpha);
+    return wrapPixels(bits, rect.size(), keepAlpha, freeReply, answer.release());
 }
 
 Expected<QImage> X11Platform::grabDrawable(xcb_drawable_t drawable, uint8_t depth, const QRect &rect)
@@ -115,18 +175,21 @@ Expected<QImage> X11Platform::grabDrawable(xcb_drawable_t drawable, uint8_t dept
         return *unsupported;
     const bool keepAlpha = depth == 32;
     const size_t needed = size_t(rect.width()) * size_t(rect.height()) * 4;
-    if (m_connection->extensions().shm && (!m_shm || m_shm->size() < needed)) {
-        m_shm.reset();
-        auto segment = ShmSegment::create(m_connection, needed);
-        if (segment)
-            m_shm = std::move(*segment);
-        else if (m_connection->hasFailed())
+    if (m_connection->extensions().shm) {
+        if (!m_shmPool)
+            m_shmPool = std::make_shared<ShmPool>(m_connection);
+        auto segment = m_shmPool->lend(needed);
+        if (segment && *segment)
+            return grabWithShm(drawable, rect, keepAlpha, std::move(*segment));
+        if (!segment && m_connection->hasFailed())
             return m_connection->lostError();
-        else // the server cannot share memory with us (remote, or another user's): plain GetImage from now on
+        // The server cannot share memory with us (remote, or another user's): plain GetImage
+        // from now on. While images hold segments, the failure may be a system limit instead.
+        if (!segment && m_shmPool->lentCount() == 0)
             m_connection->disableShm();
+        // Otherwise (too many segments out, or none to be had now) this one comes in the reply.
     }
-    return m_connection->extensions().shm ? grabWithShm(drawable, rect, keepAlpha)
-                                          : grabWithGetImage(drawable, rect, keepAlpha);
+    return grabWithGetImage(drawable, rect, keepAlpha);
 }
 
 Expected<QImage> X11Platform::grabRootRect(const QRect &rootRect)

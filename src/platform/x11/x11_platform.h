@@ -13,6 +13,7 @@ namespace lumisnap {
 namespace x11 {
 class X11Connection;
 class ShmSegment;
+class ShmPool;
 } // namespace x11
 
 // The real desktop: X11 through xcb (shm, xtest, randr, composite, xinerama) and Qt.
@@ -62,12 +63,16 @@ private:
     std::optional<QPoint> queryPointer() const;
     // Reads `rect` of `drawable` (a drawable of `depth`) through MIT-SHM when possible.
     Expected<QImage> grabDrawable(xcb_drawable_t drawable, uint8_t depth, const QRect &rect);
-    // The two ways of reading pixels: into m_shm (which must be large enough), or in the reply.
-    Expected<QImage> grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha);
+    // The two ways of reading pixels: into `segment` (large enough; the image owns it), or in
+    // the reply.
+    Expected<QImage> grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha,
+                                 std::unique_ptr<x11::ShmSegment> segment);
     Expected<QImage> grabWithGetImage(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha);
 
     std::shared_ptr<x11::X11Connection> m_connection;
-    std::unique_ptr<x11::ShmSegment> m_shm; // reused between grabs while it is large enough
+    // Shared memory for grabs: each image owns its segment, which returns here for reuse once the
+    // image is released. Created on the first grab.
+    std::shared_ptr<x11::ShmPool> m_shmPool;
 };
 
 } // namespace lumisnap
