@@ -6,11 +6,38 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 
 using namespace lumisnap;
+
+namespace {
+
+// The desktop's camera icon, or a drawn one where the icon theme has none.
+QIcon trayIcon()
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("camera-photo"));
+    if (!themed.isNull())
+        return themed;
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accentBlue());
+    painter.drawRoundedRect(QRectF(4, 16, 56, 40), 8, 8);
+    painter.drawRect(QRectF(20, 10, 24, 8));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(32, 36), 13, 13);
+    painter.setBrush(accentBlue());
+    painter.drawEllipse(QPointF(32, 36), 8, 8);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -60,13 +87,27 @@ int main(int argc, char *argv[])
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     QObject::connect(quit, &QAction::triggered, &app, &QApplication::quit);
 
-    QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("camera-photo")), &app);
+    QSystemTrayIcon tray(trayIcon(), &app);
     tray.setToolTip(QStringLiteral("Lumisnap"));
     tray.setContextMenu(&menu);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    // At session start the tray host may come up after us: keep looking for one, and say once
+    // that there is none if it has not appeared after a while.
+    QTimer trayWait;
+    int trayChecks = 0;
+    constexpr int checksBeforeWarning = 40; // 10 s at 250 ms
+    QObject::connect(&trayWait, &QTimer::timeout, &app, [&] {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            trayWait.stop();
+            tray.show();
+        } else if (++trayChecks == checksBeforeWarning) {
+            std::fprintf(stderr, "lumisnap: no system tray is running; use the command line (lumisnap --help)\n");
+        }
+    });
+    trayWait.start(250);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayWait.stop();
         tray.show();
-    else
-        std::fprintf(stderr, "lumisnap: no system tray is running; use the command line (lumisnap --help)\n");
+    }
 
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "app/png_encoder.h"
 
+#include "app/parallel_for.h"
+
 #include <zlib.h>
 
 #ifdef __SSE2__
@@ -45,30 +47,6 @@ struct Source {
     Layout layout = Layout::copy;
     int channels = 3; // 3: RGB (colour type 2), 4: RGBA (colour type 6)
 };
-
-// Runs `task(i, thread)` for i in [0, count) on up to `threads` threads (the caller's included),
-// `thread` being the index of the thread that runs it.
-template <typename Task> void parallelFor(int count, int threads, const Task &task)
-{
-    threads = std::min(threads, count);
-    if (threads <= 1) {
-        for (int i = 0; i < count; ++i)
-            task(i, 0);
-        return;
-    }
-    std::atomic<int> next{0};
-    auto worker = [&](int thread) {
-        for (int i = next++; i < count; i = next++)
-            task(i, thread);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(worker, t);
-    worker(0);
-    for (std::thread &helper : helpers)
-        helper.join();
-}
 
 bool rowsOpaque(const QImage &image, bool words, int from, int to)
 {

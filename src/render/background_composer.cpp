@@ -2,7 +2,7 @@
 
 #include "app/capture_error.h"
 #include "render/large_image.h"
-#include "render/parallel_for.h"
+#include "app/parallel_for.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "render/gaussian_blur.h"
 
-#include "render/parallel_for.h"
+#include "app/parallel_for.h"
 
 #include <algorithm>
 #include <cmath>
