@@ -9,45 +9,42 @@ start_desktop() {
   local screens=("$@")
   [ ${#screens[@]} -eq 0 ] && screens=(1920x1080)
 
-  local n
-  for n in $(seq 90 400); do
-    # A display is free when neither its lock file nor its socket exists.
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    local server
-    if [ ${#screens[@]} -eq 1 ]; then
-      Xvfb ":$n" -nolisten tcp -noreset -screen 0 "${screens[0]}x24" >/dev/null 2>&1 &
-      server=$!
-    else
-      local dir
-      dir=$(mktemp -d /tmp/lumisnap-desktop.XXXXXX)
-      DESKTOP_DIR=$dir
-      write_dummy_xorg_config "$dir/xorg.conf" "${screens[@]}"
-      Xorg ":$n" -noreset -nolisten tcp -config "$dir/xorg.conf" -logfile "$dir/Xorg.log" \
-        -novtswitch -sharevts >/dev/null 2>&1 &
-      server=$!
-    fi
-    local tries=0
-    while [ $tries -lt 200 ]; do
-      if ! kill -0 "$server" 2>/dev/null; then break; fi
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        DESKTOP_DISPLAY=":$n"
-        DESKTOP_PIDS="$server"
-        DISPLAY=":$n" openbox >/dev/null 2>&1 &
-        DESKTOP_PIDS="$DESKTOP_PIDS $!"
-        if [ "${LUMISNAP_DESKTOP_TRAY:-0}" = 1 ]; then
-          DISPLAY=":$n" tint2 >/dev/null 2>&1 &
-          DESKTOP_PIDS="$DESKTOP_PIDS $!"
-        fi
-        wait_for_window_manager ":$n"
-        return 0
-      fi
-      sleep 0.05
-      tries=$((tries + 1))
-    done
-    kill "$server" 2>/dev/null
+  # The server picks a free display itself and writes its number to -displayfd once it accepts
+  # connections: no race with other desktops starting at the same moment.
+  DESKTOP_DIR=$(mktemp -d /tmp/lumisnap-desktop.XXXXXX)
+  local ready="$DESKTOP_DIR/display"
+  if [ ${#screens[@]} -eq 1 ]; then
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${screens[0]}x24" 3>"$ready" >/dev/null 2>&1 &
+  else
+    write_dummy_xorg_config "$DESKTOP_DIR/xorg.conf" "${screens[@]}"
+    Xorg -displayfd 3 -noreset -nolisten tcp -config "$DESKTOP_DIR/xorg.conf" \
+      -logfile "$DESKTOP_DIR/Xorg.log" -novtswitch -sharevts 3>"$ready" >/dev/null 2>&1 &
+  fi
+  local server=$!
+  DESKTOP_PIDS="$server"
+
+  local tries=0 n=
+  while [ $tries -lt 200 ]; do
+    n=$(head -n 1 "$ready" 2>/dev/null)
+    [ -n "$n" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+    tries=$((tries + 1))
   done
-  echo "could not start a private X server" >&2
-  return 1
+  if [ -z "$n" ]; then
+    echo "could not start a private X server" >&2
+    stop_desktop
+    return 1
+  fi
+
+  DESKTOP_DISPLAY=":$n"
+  DISPLAY=":$n" openbox >/dev/null 2>&1 &
+  DESKTOP_PIDS="$DESKTOP_PIDS $!"
+  if [ "${LUMISNAP_DESKTOP_TRAY:-0}" = 1 ]; then
+    DISPLAY=":$n" tint2 >/dev/null 2>&1 &
+    DESKTOP_PIDS="$DESKTOP_PIDS $!"
+  fi
+  wait_for_window_manager ":$n"
 }
 
 # write_dummy_xorg_config FILE SCREEN... : one dummy card and screen per size, each right of the
