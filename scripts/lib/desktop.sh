@@ -112,11 +112,12 @@ wait_for_window_manager() {
   done
 }
 
+# Safe under `set -e`: the processes it ends report their signal, which is not a failure here.
 stop_desktop() {
   local pid
-  for pid in $DESKTOP_PIDS; do kill "$pid" 2>/dev/null; done
-  for pid in $DESKTOP_PIDS; do wait "$pid" 2>/dev/null; done
-  [ -n "${DESKTOP_DIR:-}" ] && rm -rf "$DESKTOP_DIR"
+  for pid in ${DESKTOP_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${DESKTOP_PIDS:-}; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "${DESKTOP_DIR:-}" ]; then rm -rf "$DESKTOP_DIR"; fi
   DESKTOP_DIR=
   DESKTOP_PIDS=
 }
