@@ -9,10 +9,10 @@ using namespace lumisnap;
 namespace {
 
 // Pixels that exercise every filter: noise, flat areas, gradients and text.
-QImage busyImage(QSize size, QImage::Format format, quint32 seed)
+QImage busyImage(QSize size, QImage::Format format, quint32 salt)
 {
     QImage image(size, QImage::Format_ARGB32);
-    QRandomGenerator random(seed);
+    QRandomGenerator random(salt);
     for (int y = 0; y < size.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x)

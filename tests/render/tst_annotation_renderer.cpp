@@ -34,10 +34,10 @@ QImage coordinates(QSize size)
 }
 
 // Hard edges, flat areas and noise.
-QImage busy(QSize size, quint32 seed = 7)
+QImage busy(QSize size, quint32 salt = 7)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator rng(seed);
+    QRandomGenerator rng(salt);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
             const bool block = ((x / 9) + (y / 5)) % 3 == 0;

@@ -84,17 +84,17 @@ enum class Content { noise, repeating, steps };
 
 // Row `row` of a synthetic page: noise, noise repeating every `period` rows, or flat bands that
 // change by one unit every 20 rows.
-void fillPageRow(std::uint8_t *out, int row, Content content, int period, std::uint32_t seed)
+void fillPageRow(std::uint8_t *out, int row, Content content, int period, std::uint32_t salt)
 {
     for (int i = 0; i < Samples::valuesPerRow; ++i) {
         switch (content) {
         case Content::noise:
             out[i] =
-                std::uint8_t(testing::mixBits((std::uint64_t(seed) << 40) ^ (std::uint64_t(row) << 8) ^ i));
+                std::uint8_t(testing::mixBits((std::uint64_t(salt) << 40) ^ (std::uint64_t(row) << 8) ^ i));
             break;
         case Content::repeating:
             out[i] = std::uint8_t(
-                testing::mixBits((std::uint64_t(seed) << 40) ^ (std::uint64_t(row % period) << 8) ^ i));
+                testing::mixBits((std::uint64_t(salt) << 40) ^ (std::uint64_t(row % period) << 8) ^ i));
             break;
         case Content::steps:
             out[i] = std::uint8_t(100 + row / 20 + (i % 3));
@@ -106,16 +106,16 @@ void fillPageRow(std::uint8_t *out, int row, Content content, int period, std::u
 // The signatures of two frames `height` rows tall, the second `shift` rows further down the page
 // and with noise of up to +-`noise` on every value.
 std::pair<Samples, Samples> shiftedSamples(int height, int shift, int noise, Content content, int period,
-                                           std::uint32_t seed)
+                                           std::uint32_t salt)
 {
     Samples last{std::vector<std::uint8_t>(std::size_t(height) * Samples::valuesPerRow), height};
     Samples next = last;
-    std::mt19937 random(seed);
+    std::mt19937 random(salt);
     std::uniform_int_distribution<int> jitter(-noise, noise);
     for (int y = 0; y < height; ++y) {
-        fillPageRow(last.values.data() + std::size_t(y) * Samples::valuesPerRow, y, content, period, seed);
+        fillPageRow(last.values.data() + std::size_t(y) * Samples::valuesPerRow, y, content, period, salt);
         std::uint8_t *row = next.values.data() + std::size_t(y) * Samples::valuesPerRow;
-        fillPageRow(row, y + shift, content, period, seed);
+        fillPageRow(row, y + shift, content, period, salt);
         for (int i = 0; i < Samples::valuesPerRow; ++i)
             row[i] = std::uint8_t(std::clamp(int(row[i]) + jitter(random), 0, 255));
     }
