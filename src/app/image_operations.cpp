@@ -1,21 +1,17 @@
 #include "app/image_operations.h"
 
 #include "app/capture_error.h"
+#include "app/large_image.h"
 #include "app/png_encoder.h"
 
 namespace lumisnap {
 
 Expected<QImage> bitmapRepresentation(const QImage &image)
 {
-    if (image.isNull())
-        return CaptureError::emptyCapture;
-    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Frame-sized copies live in memory that is cheap to fill (see largeImageCopy).
+    QImage copy = largeImageCopy(image, QImage::Format_ARGB32_Premultiplied);
     if (copy.isNull())
         return CaptureError::emptyCapture;
-    // convertToFormat shares the data when the format already matches; detach so that edits on
-    // the copy never reach the source.
-    copy.detach();
-    copy.setDevicePixelRatio(image.devicePixelRatio());
     return copy;
 }
 

@@ -1,8 +1,9 @@
 #include "render/annotation_renderer.h"
 
 #include "app/capture_error.h"
+#include "app/image_operations.h"
+#include "app/large_image.h"
 #include "render/gaussian_blur.h"
-#include "render/large_image.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -261,10 +262,10 @@ QRectF blurRegion(const Annotation &annotation, QSize imagePixels)
 
 Expected<QImage> renderAnnotations(const QImage &base, const QList<Annotation> &annotations)
 {
-    // The working copy, like bitmapRepresentation's, but in memory that is cheap to fill.
-    QImage bitmap = largeImageCopy(base, QImage::Format_ARGB32_Premultiplied);
-    if (bitmap.isNull())
-        return CaptureError::emptyCapture;
+    Expected<QImage> working = bitmapRepresentation(base);
+    if (!working)
+        return working.error();
+    QImage bitmap = std::move(*working);
     const QSize size = bitmap.size();
 
     for (const Annotation &a : annotations) {

@@ -1,7 +1,7 @@
 #include "render/background_composer.h"
 
 #include "app/capture_error.h"
-#include "render/large_image.h"
+#include "app/large_image.h"
 #include "app/parallel_for.h"
 
 #include <algorithm>

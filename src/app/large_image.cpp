@@ -1,4 +1,4 @@
-#include "render/large_image.h"
+#include "app/large_image.h"
 
 #include <QColorSpace>
 
