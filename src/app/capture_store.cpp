@@ -1,9 +1,8 @@
 #include "app/capture_store.h"
 
+#include "app/atomic_write.h"
 #include "app/capture_error.h"
 #include "app/image_operations.h"
-
-#include <QSaveFile>
 
 namespace lumisnap {
 
@@ -22,15 +21,6 @@ Error cancelledError()
     return Error::system(QStringLiteral("The capture was cancelled."));
 }
 
-// Replaces the file at `url` with `data`, completely or not at all.
-Expected<QUrl> writeAtomically(const QUrl &url, const QByteArray &data)
-{
-    QSaveFile file(url.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return Error::system(file.errorString());
-    return url;
-}
-
 // Renders the item if needed and writes it: over its own file when it has one, else as a new
 // file in the output folder.
 Expected<QUrl> writeItem(const ImageExportService &exportService, CaptureItem &item)
@@ -42,7 +32,9 @@ Expected<QUrl> writeItem(const ImageExportService &exportService, CaptureItem &i
     const Expected<QByteArray> data = pngData(item.image());
     if (!data)
         return data.error();
-    return writeAtomically(*item.fileURL, *data);
+    if (const Expected<void> written = writeFileAtomically(item.fileURL->toLocalFile(), *data); !written)
+        return written.error();
+    return *item.fileURL;
 }
 
 } // namespace
@@ -208,14 +200,18 @@ void CaptureStore::captureArea()
             self->addCapture(image);
     };
     request.onFinish = [self] {
-        if (!self)
-            return;
-        self->release(self->m_areaSelectionController);
-        self->setIsCapturing(false);
+        if (self)
+            self->areaSelectionFinished();
     };
     m_areaSelectionController =
         m_factories.areaSelection(std::move(request), ScreenCaptureService(m_platform));
     m_areaSelectionController->begin();
+}
+
+void CaptureStore::areaSelectionFinished()
+{
+    release(m_areaSelectionController);
+    setIsCapturing(false);
 }
 
 void CaptureStore::captureWindow()
@@ -275,10 +271,8 @@ void CaptureStore::captureScrollingArea()
     request.onSelection = [](const QImage &) {
     };
     request.onFinish = [self] {
-        if (!self)
-            return;
-        self->release(self->m_areaSelectionController);
-        self->setIsCapturing(false);
+        if (self)
+            self->areaSelectionFinished();
     };
     request.onRegionSelection = [self](const QRectF &rect, const QImage &image) {
         if (self)

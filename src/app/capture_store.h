@@ -111,6 +111,8 @@ private:
                                               std::optional<QRectF> frame, CancellationToken token);
     static QCoro::Task<> runWindowCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
                                           quint32 windowNumber);
+    // The area selection of the area or scrolling command has ended, however it ended.
+    void areaSelectionFinished();
     // The end of a full-screen or window capture: the new item or the error, then not capturing.
     void finishCapture(const Expected<QImage> &image);
     static QCoro::Task<> runAutosave(QPointer<CaptureStore> self, std::weak_ptr<CaptureItem> item,

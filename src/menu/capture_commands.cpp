@@ -1,11 +1,10 @@
 #include "menu/command_line.h"
 
+#include "app/atomic_write.h"
 #include "app/capture_error.h"
 #include "app/image_operations.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
-
-#include <QSaveFile>
 
 #include <optional>
 
@@ -63,9 +62,8 @@ int writeCapture(const char *command, const Expected<QImage> &image, const QStri
         streams.err << "lumisnap " << command << ": " << png.error().message() << '\n';
         return 1;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
-        streams.err << "lumisnap " << command << ": " << path << ": " << file.errorString() << '\n';
+    if (const Expected<void> written = writeFileAtomically(path, *png); !written) {
+        streams.err << "lumisnap " << command << ": " << path << ": " << written.error().message() << '\n';
         return 1;
     }
     streams.out << "Wrote " << path << " (" << image->width() << " x " << image->height() << " pixels)\n";

@@ -1,10 +1,10 @@
 #include "menu/command_line.h"
 
+#include "app/atomic_write.h"
 #include "app/image_operations.h"
 #include "scrolling/scrolling_image_stitcher.h"
 
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -90,9 +90,8 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         printFailure(streams.err, outputPath, png.error().message());
         return 1;
     }
-    QSaveFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
-        printFailure(streams.err, outputPath, file.errorString());
+    if (const Expected<void> written = writeFileAtomically(outputPath, *png); !written) {
+        printFailure(streams.err, outputPath, written.error().message());
         return 1;
     }
     streams.out << "Wrote " << outputPath << " (" << image->width() << " x " << image->height()
