@@ -2,7 +2,7 @@
 // runs, and prints how many times faster encodePng is (medians), the size ratio, and whether the
 // file decodes back to the same pixels.
 
-#include "app/png_encoder.h"
+#include "core/png_encoder.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,8 +1,9 @@
 #include "app/capture_store.h"
 
-#include "app/atomic_write.h"
-#include "app/capture_error.h"
-#include "app/image_operations.h"
+#include "core/screen_space.h"
+#include "core/atomic_write.h"
+#include "core/capture_error.h"
+#include "core/image_operations.h"
 
 namespace lumisnap {
 
@@ -153,7 +154,7 @@ bool CaptureStore::openScreenRecordingSettings()
 
 std::optional<ScreenInfo> CaptureStore::screenUnderPointer() const
 {
-    return screenAt(m_platform, m_platform.pointerLocation());
+    return screenAt(m_platform.screens(), m_platform.pointerLocation());
 }
 
 void CaptureStore::captureFullScreen()

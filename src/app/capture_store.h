@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/capture_controllers.h"
-#include "app/capture_item.h"
-#include "app/error.h"
-#include "app/platform.h"
+#include "core/capture_item.h"
+#include "core/error.h"
+#include "core/platform.h"
 #include "capture/screen_capture_service.h"
 #include "render/image_export_service.h"
 

@@ -1,6 +1,7 @@
 #include "capture/own_window_exclusion.h"
 
-#include "app/cancellation.h"
+#include "core/cancellation.h"
+#include "core/screen_space.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,15 +13,10 @@ namespace lumisnap {
 
 QRect OwnWindowExclusion::rootFrame(const QWindow &window)
 {
-    const QRect frame = window.frameGeometry();
     const QScreen *screen = window.screen();
     if (!screen)
-        return frame;
-    // Qt keeps a screen's origin in native pixels and scales sizes and offsets within it.
-    const double ratio = screen->devicePixelRatio();
-    const QPoint origin = screen->geometry().topLeft();
-    const QPointF offset = QPointF(frame.topLeft() - origin) * ratio;
-    return QRect(origin + offset.toPoint(), (QSizeF(frame.size()) * ratio).toSize());
+        return window.frameGeometry();
+    return qtToRootRect(window.frameGeometry(), screen->geometry(), screen->devicePixelRatio());
 }
 
 OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &platform)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/error.h"
-#include "app/platform.h"
+#include "core/error.h"
+#include "core/platform.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -1,60 +1,17 @@
 #include "capture/screen_capture_service.h"
 
-#include "app/capture_error.h"
-#include "app/image_operations.h"
+#include "core/capture_error.h"
+#include "core/image_operations.h"
 #include "capture/own_window_exclusion.h"
+#include "core/screen_space.h"
 
 #include <cmath>
 
 namespace lumisnap {
 
-namespace {
-
-// The smallest rectangle with integer edges that contains `rect`.
-QRectF integral(const QRectF &rect)
-{
-    const double left = std::floor(rect.left());
-    const double top = std::floor(rect.top());
-    return QRectF(left, top, std::ceil(rect.right()) - left, std::ceil(rect.bottom()) - top);
-}
-
-// `rect` (global space) relative to `frame`'s top-left corner, y down, made integral; null
-// when they do not meet.
-QRectF displayLocalRect(const QRectF &rect, const QRectF &frame)
-{
-    const QRectF r = rect.normalized().intersected(frame);
-    if (r.isNull() || r.isEmpty())
-        return {};
-    // In the global space y grows upwards, so the frame's top edge is its largest y: QRectF's
-    // bottom().
-    return integral(QRectF(r.left() - frame.left(), frame.bottom() - r.bottom(), r.width(), r.height()));
-}
-
-double effectiveScale(double scale)
-{
-    return scale > 0 ? scale : 1.0;
-}
-
-} // namespace
-
-bool frameContains(const QRectF &frame, QPointF point)
-{
-    return point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top() &&
-           point.y() < frame.bottom();
-}
-
-std::optional<ScreenInfo> screenAt(const Platform &platform, QPointF point)
-{
-    for (const ScreenInfo &screen : platform.screens()) {
-        if (frameContains(screen.frame, point))
-            return screen;
-    }
-    return std::nullopt;
-}
-
 std::optional<ScreenInfo> ScreenCaptureService::screenContaining(const QRectF &rect) const
 {
-    if (std::optional<ScreenInfo> screen = screenAt(*m_platform, rect.center()))
+    if (std::optional<ScreenInfo> screen = screenAt(m_platform->screens(), rect.center()))
         return screen;
     return m_platform->mainScreen();
 }
@@ -118,7 +75,7 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureScreenRect(QRectF rec
     Platform &platform = *m_platform;
     if (!platform.preflightScreenCaptureAccess())
         co_return CaptureError::accessDenied;
-    const QRectF r = integral(rect.normalized());
+    const QRectF r = integralRect(rect.normalized());
     if (r.width() < 1 || r.height() < 1)
         co_return CaptureError::emptyCapture;
     const std::optional<ScreenInfo> screen = screenContaining(r);
@@ -181,7 +138,7 @@ Expected<QImage> ScreenCaptureService::cropFrozenImage(const QImage &frozen, con
     const double sx = raster.width() / screenFrame.width();
     const double sy = raster.height() / screenFrame.height();
     const QRectF pixels =
-        integral(QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy));
+        integralRect(QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy));
     const QRect cut = pixels.toRect().intersected(raster.rect());
     if (cut.isEmpty())
         return CaptureError::emptyCapture;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/error.h"
-#include "app/platform.h"
+#include "core/error.h"
+#include "core/platform.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -12,14 +12,6 @@
 #include <optional>
 
 namespace lumisnap {
-
-// Whether a screen's `frame` holds `point` (both in the global space). Closed on the low edges
-// and open on the high ones, so that a point on the border of two side-by-side screens belongs
-// to exactly one of them.
-bool frameContains(const QRectF &frame, QPointF point);
-
-// The first screen, in the platform's order, whose frame holds `point`.
-std::optional<ScreenInfo> screenAt(const Platform &platform, QPointF point);
 
 // Images of the screen: a rectangle of one display (without the program's own windows and
 // without the cursor), a single window, and a crop of an already captured screen image.

@@ -1,6 +1,6 @@
 #include "render/annotation_preview_cache.h"
 
-#include "app/capture_error.h"
+#include "core/capture_error.h"
 
 namespace lumisnap {
 

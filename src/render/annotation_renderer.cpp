@@ -1,8 +1,8 @@
 #include "render/annotation_renderer.h"
 
-#include "app/capture_error.h"
-#include "app/image_operations.h"
-#include "app/large_image.h"
+#include "core/capture_error.h"
+#include "core/image_operations.h"
+#include "core/large_image.h"
 #include "render/gaussian_blur.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/capture_types.h"
-#include "app/error.h"
+#include "core/capture_types.h"
+#include "core/error.h"
 
 #include <QImage>
 #include <QList>

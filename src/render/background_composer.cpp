@@ -1,8 +1,8 @@
 #include "render/background_composer.h"
 
-#include "app/capture_error.h"
-#include "app/large_image.h"
-#include "app/parallel_for.h"
+#include "core/capture_error.h"
+#include "core/large_image.h"
+#include "core/parallel_for.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "render/gaussian_blur.h"
 
-#include "app/parallel_for.h"
+#include "core/parallel_for.h"
 
 #include <algorithm>
 #include <cmath>

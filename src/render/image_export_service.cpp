@@ -1,7 +1,7 @@
 #include "render/image_export_service.h"
 
-#include "app/capture_item.h"
-#include "app/image_operations.h"
+#include "core/capture_item.h"
+#include "core/image_operations.h"
 #include "render/annotation_renderer.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cancellation.h"
-#include "app/error.h"
+#include "core/cancellation.h"
+#include "core/error.h"
 #include "scrolling/row_signature.h"
 
 #include <QImage>

@@ -2,7 +2,8 @@
 // Known pixels come from a helper process (this executable started with --show), so that they
 // belong to another program, as the screen content of a user does.
 
-#include "app/capture_error.h"
+#include "core/screen_space.h"
+#include "core/capture_error.h"
 #include "app/capture_store.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
@@ -129,9 +130,7 @@ private:
 
     Expected<QImage> captureRect(const QRect &rootRect)
     {
-        // Root to global space: y flips about the primary screen's height.
-        const QRectF global(rootRect.x(), primaryRoot.height() - rootRect.bottom() - 1, rootRect.width(),
-                            rootRect.height());
+        const QRectF global = GlobalSpace(primaryRoot, 1.0).toGlobal(QRectF(rootRect));
         return waitForResult(ScreenCaptureService(*m_platform).captureScreenRect(global));
     }
 

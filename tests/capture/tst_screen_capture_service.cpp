@@ -1,4 +1,4 @@
-#include "app/capture_error.h"
+#include "core/capture_error.h"
 #include "capture/own_window_exclusion.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"

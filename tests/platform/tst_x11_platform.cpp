@@ -1,4 +1,4 @@
-#include "app/capture_error.h"
+#include "core/capture_error.h"
 #include "platform/x11/shm_segment.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"

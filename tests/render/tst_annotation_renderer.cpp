@@ -1,4 +1,4 @@
-#include "app/capture_error.h"
+#include "core/capture_error.h"
 #include "render/annotation_renderer.h"
 #include "render/gaussian_blur.h"
 

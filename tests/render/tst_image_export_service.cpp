@@ -1,5 +1,5 @@
-#include "app/capture_error.h"
-#include "app/capture_item.h"
+#include "core/capture_error.h"
+#include "core/capture_item.h"
 #include "render/image_export_service.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "menu/command_line.h"
+#include "shell/command_line.h"
 #include "scrolling/scrolling_capture_error.h"
 #include "textured_page.h"
 

@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
-#include "app/capture_error.h"
+#include "core/capture_error.h"
+#include "core/screen_space.h"
 
 #include <QPainter>
 
@@ -13,10 +14,9 @@ ScreenInfo FakePlatform::makeScreen(QPointF origin, QSizeF size, double scale, q
     screen.name = QStringLiteral("FAKE-%1").arg(number);
     screen.frame = QRectF(origin, size);
     screen.visibleFrame = screen.frame;
-    // Root space: x as in global space, y flipped about the primary screen's top edge.
-    const double topInRoot = primaryHeight - (origin.y() + size.height());
-    screen.rootGeometry = QRect(qRound(origin.x() * scale), qRound(topInRoot * scale),
-                                qRound(size.width() * scale), qRound(size.height() * scale));
+    // The primary screen sits at the root origin; every screen shares this screen's scale.
+    const GlobalSpace space(QRect(0, 0, 1, qRound(primaryHeight * scale)), scale);
+    screen.rootGeometry = space.toRoot(screen.frame).toRect();
     screen.backingScale = scale;
     screen.displayNumber = number;
     return screen;

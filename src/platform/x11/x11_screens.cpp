@@ -1,4 +1,4 @@
-#include "platform/x11/global_space.h"
+#include "core/screen_space.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/capture_error.h"
+#include "core/capture_error.h"
 
 namespace lumisnap {
 

@@ -1,4 +1,4 @@
-#include "app/capture_types.h"
+#include "core/capture_types.h"
 
 #include <algorithm>
 

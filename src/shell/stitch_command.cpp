@@ -1,7 +1,7 @@
-#include "menu/command_line.h"
+#include "shell/command_line.h"
 
-#include "app/atomic_write.h"
-#include "app/image_operations.h"
+#include "core/atomic_write.h"
+#include "core/image_operations.h"
 #include "scrolling/scrolling_image_stitcher.h"
 
 #include <QImageReader>

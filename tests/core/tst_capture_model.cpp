@@ -1,6 +1,6 @@
-#include "app/capture_error.h"
-#include "app/capture_item.h"
-#include "app/image_operations.h"
+#include "core/capture_error.h"
+#include "core/capture_item.h"
+#include "core/image_operations.h"
 
 #include <QFile>
 #include <QSignalSpy>

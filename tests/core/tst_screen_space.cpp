@@ -1,10 +1,10 @@
-#include "platform/x11/global_space.h"
+#include "core/screen_space.h"
 
 #include <QTest>
 
-using namespace lumisnap::x11;
+using namespace lumisnap;
 
-class GlobalSpaceTest : public QObject {
+class ScreenSpaceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void rectangles_data()
@@ -70,5 +70,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(GlobalSpaceTest)
-#include "tst_global_space.moc"
+QTEST_GUILESS_MAIN(ScreenSpaceTest)
+#include "tst_screen_space.moc"

@@ -1,6 +1,6 @@
-#include "app/png_encoder.h"
+#include "core/png_encoder.h"
 
-#include "app/parallel_for.h"
+#include "core/parallel_for.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
-#include "app/image_operations.h"
+#include "core/image_operations.h"
 
-#include "app/capture_error.h"
-#include "app/large_image.h"
-#include "app/png_encoder.h"
+#include "core/capture_error.h"
+#include "core/large_image.h"
+#include "core/png_encoder.h"
 
 namespace lumisnap {
 

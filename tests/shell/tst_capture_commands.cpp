@@ -1,5 +1,5 @@
-#include "app/capture_error.h"
-#include "menu/command_line.h"
+#include "core/capture_error.h"
+#include "shell/command_line.h"
 #include "support/fake_platform.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <functional>
 #include <memory>

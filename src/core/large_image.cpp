@@ -1,4 +1,4 @@
-#include "app/large_image.h"
+#include "core/large_image.h"
 
 #include <QColorSpace>
 

@@ -1,4 +1,4 @@
-#include "app/png_encoder.h"
+#include "core/png_encoder.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "app/capture_item.h"
+#include "core/capture_item.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cancellation.h"
-#include "app/capture_types.h"
+#include "core/cancellation.h"
+#include "core/capture_types.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "app/atomic_write.h"
+#include "core/atomic_write.h"
 
 #include <QSaveFile>
 

@@ -1,6 +1,6 @@
-#include "menu/command_line.h"
+#include "shell/command_line.h"
 
-#include "app/platform.h"
+#include "core/platform.h"
 
 namespace lumisnap {
 

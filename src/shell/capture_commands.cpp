@@ -1,8 +1,9 @@
-#include "menu/command_line.h"
+#include "shell/command_line.h"
 
-#include "app/atomic_write.h"
-#include "app/capture_error.h"
-#include "app/image_operations.h"
+#include "core/screen_space.h"
+#include "core/atomic_write.h"
+#include "core/capture_error.h"
+#include "core/image_operations.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
 
@@ -80,7 +81,7 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
         streams.err << "Usage: lumisnap full -o FILE.png\n";
         return 2;
     }
-    std::optional<ScreenInfo> screen = screenAt(platform, platform.pointerLocation());
+    std::optional<ScreenInfo> screen = screenAt(platform.screens(), platform.pointerLocation());
     if (!screen)
         screen = platform.mainScreen();
     if (!screen)
