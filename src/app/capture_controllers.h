@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/capture_item.h"
 #include "core/error.h"
 #include "capture/screen_capture_service.h"
 
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -57,7 +59,12 @@ struct WindowSelectionRequest {
 class ScrollingCaptureController {
 public:
     virtual ~ScrollingCaptureController() = default;
+    // Shows the capture's window, brings it forward and activates the program.
     virtual void showWindow() = 0;
+    // Replaces the capture's status line (the quit guard explains there why it refused).
+    virtual void setStatusText(const QString &text) = 0;
+    // Ends the capture as its Cancel button does: `onEnd` is called with none.
+    virtual void cancel() = 0;
 };
 
 struct ScrollingCaptureRequest {
@@ -81,12 +88,33 @@ public:
 class AnnotationWindowController {
 public:
     virtual ~AnnotationWindowController() = default;
+    // Shows the window (restoring it when minimised), activates the program and raises it.
+    virtual void bringForward() = 0;
+    // Closes the window; `onClose` runs as when the user closes it.
+    virtual void close() = 0;
+};
+
+struct AnnotationWindowRequest {
+    std::shared_ptr<CaptureItem> item;
+    // The editor's Apply: saves the item and refits the tray.
+    std::function<void(CaptureItem &)> onApply;
+    // The window closed, however it was closed.
+    std::function<void()> onClose;
 };
 
 // A capture pinned to the screen as a floating panel.
 class PinnedShotController {
 public:
     virtual ~PinnedShotController() = default;
+};
+
+struct PinnedShotRequest {
+    QImage image; // the rendered capture as it was when pinned
+    // The panel's frame in the global space: pinnedPanelSize, centred on the main screen's
+    // visible frame.
+    QRectF frame;
+    // The panel closed; the store forgets the controller (it is destroyed on a later turn).
+    std::function<void(PinnedShotController *)> onClose;
 };
 
 // A factory left empty means that kind of window is not available: its command ends at once.
@@ -98,6 +126,8 @@ struct CaptureControllerFactories {
         scrollingCapture;
     // Called with the store and the callback to run when the user moves the tray.
     std::function<std::unique_ptr<CaptureTrayController>(CaptureStore &, std::function<void()> onMove)> tray;
+    std::function<std::unique_ptr<AnnotationWindowController>(AnnotationWindowRequest)> annotationWindow;
+    std::function<std::unique_ptr<PinnedShotController>(PinnedShotRequest)> pinnedShot;
 };
 
 } // namespace lumisnap

@@ -5,6 +5,12 @@
 #include "core/capture_error.h"
 #include "core/image_operations.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
+
 namespace lumisnap {
 
 using namespace std::chrono_literals;
@@ -17,35 +23,21 @@ constexpr std::chrono::milliseconds menuCloseDelay = 150ms;
 const char *const scrollingInstruction =
     "Select only the scrolling content. Leave fixed headers and sidebars outside. Escape cancels.";
 
-Error cancelledError()
-{
-    return Error::system(QStringLiteral("The capture was cancelled."));
-}
+// Time for the settings window that asked for the restart to settle before the new instance
+// starts.
+constexpr std::chrono::milliseconds relaunchDelay = 200ms;
 
-// Renders the item if needed and writes it: over its own file when it has one, else as a new
-// file in the output folder.
-Expected<QUrl> writeItem(const ImageExportService &exportService, CaptureItem &item)
-{
-    if (const Expected<void> rendered = exportService.renderIfNeeded(item); !rendered)
-        return rendered.error();
-    if (!item.fileURL)
-        return exportService.save(item.image(), item.createdAt);
-    const Expected<QByteArray> data = pngData(item.image());
-    if (!data)
-        return data.error();
-    if (const Expected<void> written = writeFileAtomically(item.fileURL->toLocalFile(), *data); !written)
-        return written.error();
-    return *item.fileURL;
-}
+// A panel is centred on this frame when there is no main screen.
+const QRectF fallbackScreenFrame(0, 0, 1440, 900);
 
 } // namespace
 
-CaptureStore::CaptureStore(ImageExportService exportService, ErrorPresenter presentError,
+CaptureStore::CaptureStore(ImageExportService exportService, AlertPresenter &alerts,
                            std::chrono::milliseconds autosaveDelay, Platform &platform,
                            CaptureControllerFactories factories, QObject *parent)
     : QObject(parent), m_platform(platform), m_factories(std::move(factories)),
       m_hasScreenCaptureAccess(platform.preflightScreenCaptureAccess()), m_autosaveDelay(autosaveDelay),
-      m_presentError(std::move(presentError)), m_captureService(platform),
+      m_alerts(alerts), m_captureService(platform),
       m_exportService(std::move(exportService))
 {
 }
@@ -83,8 +75,12 @@ void CaptureStore::setIsCapturing(bool capturing)
 
 void CaptureStore::presentError(const Error &error) const
 {
-    if (m_presentError)
-        m_presentError(error);
+    m_alerts.presentError(error);
+}
+
+int CaptureStore::showAlert(const AlertRequest &alert) const
+{
+    return m_alerts.showAlert(alert);
 }
 
 template <typename T> void CaptureStore::release(std::unique_ptr<T> &controller)
@@ -135,7 +131,7 @@ void CaptureStore::showScreenRecordingAlert()
         {QStringLiteral("Open Settings"), QStringLiteral("Not Now")},
     };
     const QPointer<CaptureStore> self(this);
-    const int choice = m_platform.showAlert(alert);
+    const int choice = m_alerts.showAlert(alert);
     if (!self)
         return;
     if (choice == 0)
@@ -179,7 +175,7 @@ QCoro::Task<> CaptureStore::runFullScreenCapture(QPointer<CaptureStore> self, Sc
     if (!self)
         co_return;
     if (!waited || !frame) {
-        self->presentError(waited ? Error(CaptureError::noActiveScreen) : cancelledError());
+        self->presentError(waited ? Error(CaptureError::noActiveScreen) : Error(CancelledError::cancelled));
         if (self)
             self->setIsCapturing(false);
         co_return;
@@ -240,14 +236,14 @@ void CaptureStore::captureSelectedWindow(quint32 windowNumber)
 {
     setIsCapturing(true);
     m_captureTask = TaskHandle();
-    runWindowCapture(this, m_captureService, windowNumber);
+    runWindowCapture(this, m_captureService, windowNumber, m_captureTask.token());
 }
 
 QCoro::Task<> CaptureStore::runWindowCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
-                                             quint32 windowNumber)
+                                             quint32 windowNumber, CancellationToken token)
 {
     const Expected<QImage> image = co_await service.captureWindowImage(windowNumber);
-    if (self)
+    if (self && !token.isCancelled())
         self->finishCapture(image);
 }
 
@@ -382,21 +378,241 @@ void CaptureStore::pauseAutosavesForTrayMove()
     }
 }
 
-bool CaptureStore::saveItem(CaptureItem &item)
+Expected<QUrl> CaptureStore::writeAndRecord(CaptureItem &item)
 {
-    const Expected<QUrl> url = writeItem(m_exportService, item);
-    if (!url) {
-        item.setAutosaveState(AutosaveState::failed());
-        presentError(url.error());
-        return false;
+    if (const Expected<void> rendered = m_exportService.renderIfNeeded(item); !rendered)
+        return rendered.error();
+    QUrl url;
+    if (item.fileURL) {
+        const Expected<QByteArray> data = pngData(item.image());
+        if (!data)
+            return data.error();
+        if (const Expected<void> written = writeFileAtomically(item.fileURL->toLocalFile(), *data); !written)
+            return written.error();
+        url = *item.fileURL;
+    } else {
+        const Expected<QUrl> saved = m_exportService.save(item.image(), item.createdAt);
+        if (!saved)
+            return saved.error();
+        url = *saved;
     }
-    item.fileURL = *url;
-    item.setAutosaveState(AutosaveState::saved(*url));
+    item.fileURL = url;
+    item.setAutosaveState(AutosaveState::saved(url));
     if (item.autosaveTask)
         item.autosaveTask->cancel();
     item.discardTemporaryDragFile();
     item.setHasUnsavedChanges(false);
-    return true;
+    return url;
+}
+
+bool CaptureStore::saveItem(CaptureItem &item)
+{
+    const Expected<QUrl> url = writeAndRecord(item);
+    if (url)
+        return true;
+    item.setAutosaveState(AutosaveState::failed());
+    presentError(url.error());
+    return false;
+}
+
+// --- Item actions -----------------------------------------------------------------------------
+
+void CaptureStore::copyItem(CaptureItem &item)
+{
+    if (const Expected<void> rendered = m_exportService.renderIfNeeded(item); !rendered) {
+        presentError(rendered.error());
+        return;
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    // QMimeData publishes the image as image/png (and the other formats Qt can write).
+    auto *mime = new QMimeData;
+    mime->setImageData(item.image());
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+}
+
+AnnotationWindowController *CaptureStore::editorController(const QUuid &itemId) const
+{
+    const auto found = m_editorControllers.find(itemId);
+    return found == m_editorControllers.end() ? nullptr : found->second.get();
+}
+
+void CaptureStore::editItem(const std::shared_ptr<CaptureItem> &item)
+{
+    if (AnnotationWindowController *open = editorController(item->id)) {
+        open->bringForward();
+        return;
+    }
+    if (!m_factories.annotationWindow)
+        return;
+    if (item->autosaveState().kind() == AutosaveState::Kind::scheduled) {
+        if (item->autosaveTask)
+            item->autosaveTask->cancel();
+        item->setAutosaveState(AutosaveState::pausedForEditing());
+    }
+    const QPointer<CaptureStore> self(this);
+    AnnotationWindowRequest request;
+    request.item = item;
+    request.onApply = [self](CaptureItem &applied) {
+        if (!self)
+            return;
+        self->saveItem(applied);
+        if (self && self->m_trayController)
+            self->m_trayController->refitWindow();
+    };
+    request.onClose = [self, weakItem = std::weak_ptr<CaptureItem>(item), id = item->id] {
+        if (!self)
+            return;
+        const auto found = self->m_editorControllers.find(id);
+        if (found != self->m_editorControllers.end()) {
+            // The controller may be running this callback: destroy it on a later turn.
+            std::unique_ptr<AnnotationWindowController> closing = std::move(found->second);
+            self->m_editorControllers.erase(found);
+            self->release(closing);
+        }
+        const std::shared_ptr<CaptureItem> closedItem = weakItem.lock();
+        if (closedItem && closedItem->autosaveState().kind() == AutosaveState::Kind::pausedForEditing)
+            self->scheduleAutosave(closedItem);
+    };
+    std::unique_ptr<AnnotationWindowController> controller = m_factories.annotationWindow(std::move(request));
+    AnnotationWindowController *opened = controller.get();
+    m_editorControllers[item->id] = std::move(controller);
+    opened->bringForward();
+}
+
+QSizeF CaptureStore::pinnedPanelSize(QSizeF imageSize)
+{
+    constexpr double maximumSide = 520;
+    const double longer = std::max(imageSize.width(), imageSize.height());
+    QSizeF size = imageSize;
+    if (longer > maximumSide)
+        size *= maximumSide / longer;
+    return QSizeF(std::max(size.width(), 80.0), std::max(size.height(), 60.0));
+}
+
+void CaptureStore::pinItem(CaptureItem &item)
+{
+    if (const Expected<void> rendered = m_exportService.renderIfNeeded(item); !rendered) {
+        presentError(rendered.error());
+        return;
+    }
+    if (!m_factories.pinnedShot)
+        return;
+    const QImage image = item.image();
+    const QSizeF size = pinnedPanelSize(QSizeF(pixelSize(image)) / image.devicePixelRatio());
+    const std::optional<ScreenInfo> screen = m_platform.mainScreen();
+    const QRectF visible = screen ? screen->visibleFrame : fallbackScreenFrame;
+    PinnedShotRequest request;
+    request.image = image;
+    request.frame = QRectF(QPointF(visible.center().x() - size.width() / 2, visible.center().y() - size.height() / 2), size);
+    const QPointer<CaptureStore> self(this);
+    request.onClose = [self](PinnedShotController *closed) {
+        if (!self)
+            return;
+        auto &pinned = self->m_pinnedControllers;
+        const auto found = std::find_if(pinned.begin(), pinned.end(),
+                                        [closed](const auto &controller) { return controller.get() == closed; });
+        if (found == pinned.end())
+            return;
+        std::unique_ptr<PinnedShotController> closing = std::move(*found);
+        pinned.erase(found);
+        self->release(closing);
+    };
+    m_pinnedControllers.push_back(m_factories.pinnedShot(std::move(request)));
+}
+
+void CaptureStore::dismissItem(CaptureItem &item)
+{
+    // The tray's card may hold the last reference: keep the item alive to the end.
+    const QUuid id = item.id;
+    std::shared_ptr<CaptureItem> keep;
+    for (const auto &candidate : m_items) {
+        if (candidate.get() == &item)
+            keep = candidate;
+    }
+    if (item.autosaveTask)
+        item.autosaveTask->cancel();
+    item.setAutosaveState(AutosaveState::dismissed());
+    item.discardTemporaryDragFile();
+    if (AnnotationWindowController *editor = editorController(id))
+        editor->close();
+    if (const auto found = m_editorControllers.find(id); found != m_editorControllers.end()) {
+        std::unique_ptr<AnnotationWindowController> closing = std::move(found->second);
+        m_editorControllers.erase(found);
+        release(closing);
+    }
+    QList<std::shared_ptr<CaptureItem>> items = m_items;
+    items.removeIf([&id](const std::shared_ptr<CaptureItem> &candidate) { return candidate->id == id; });
+    setItems(items);
+    if (!m_items.isEmpty()) {
+        if (m_trayController)
+            m_trayController->refitWindow();
+    } else if (m_trayController) {
+        m_trayController->closeWindow();
+        release(m_trayController);
+    }
+}
+
+// --- Quitting ---------------------------------------------------------------------------------
+
+bool CaptureStore::prepareForTermination()
+{
+    if (m_scrollingController) {
+        m_scrollingController->setStatusText(
+            QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
+        m_scrollingController->showWindow();
+        return false;
+    }
+    const QPointer<CaptureStore> self(this);
+    bool result = true;
+    // A failed save shows a modal alert, during which the list may change: walk a copy.
+    const QList<std::shared_ptr<CaptureItem>> items = m_items;
+    for (const std::shared_ptr<CaptureItem> &item : items) {
+        if (!self)
+            return false;
+        if (!item->fileURL || item->hasUnsavedChanges())
+            result = saveItem(*item) && result;
+    }
+    return result;
+}
+
+QStringList CaptureStore::saveEverythingForForcedQuit()
+{
+    if (m_scrollingController)
+        m_scrollingController->cancel(); // its onEnd(none) releases it
+    QStringList failures;
+    for (const std::shared_ptr<CaptureItem> &item : QList<std::shared_ptr<CaptureItem>>(m_items)) {
+        if (item->fileURL && !item->hasUnsavedChanges())
+            continue;
+        const QString state = item->autosaveState().description();
+        if (const Expected<QUrl> url = writeAndRecord(*item); !url) {
+            item->setAutosaveState(AutosaveState::failed());
+            failures << QStringLiteral("capture taken %1 (%2) was not saved: %3")
+                            .arg(item->createdAt.toString(Qt::ISODate), state, url.error().message());
+        }
+    }
+    return failures;
+}
+
+void CaptureStore::restartApplication()
+{
+    if (!prepareForTermination())
+        return;
+    runRestart(this);
+}
+
+QCoro::Task<> CaptureStore::runRestart(QPointer<CaptureStore> self)
+{
+    co_await sleepFor(relaunchDelay);
+    if (!self)
+        co_return;
+    if (!self->m_platform.relaunch({})) {
+        self->presentError(Error::system(QStringLiteral("Lumisnap could not be started again.")));
+        co_return;
+    }
+    if (self->m_quit)
+        self->m_quit();
 }
 
 } // namespace lumisnap

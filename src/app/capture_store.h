@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/capture_controllers.h"
+#include "core/alert_presenter.h"
 #include "core/capture_item.h"
 #include "core/error.h"
 #include "core/platform.h"
@@ -31,9 +32,7 @@ namespace lumisnap {
 class CaptureStore : public QObject {
     Q_OBJECT
 public:
-    using ErrorPresenter = std::function<void(const Error &)>;
-
-    CaptureStore(ImageExportService exportService, ErrorPresenter presentError,
+    CaptureStore(ImageExportService exportService, AlertPresenter &alerts,
                  std::chrono::milliseconds autosaveDelay, Platform &platform,
                  CaptureControllerFactories factories = {}, QObject *parent = nullptr);
     ~CaptureStore() override;
@@ -52,7 +51,13 @@ public:
     std::chrono::milliseconds autosaveDelay() const { return m_autosaveDelay; }
     const ScreenCaptureService &captureService() const { return m_captureService; }
     const ImageExportService &exportService() const { return m_exportService; }
+    Platform &platform() const { return m_platform; }
+    // A modal alert with the error's description; the store may be gone when this returns.
     void presentError(const Error &error) const;
+    // A modal alert; returns the index of the button chosen.
+    int showAlert(const AlertRequest &alert) const;
+    // How the program quits once the quit guard has allowed it (the shell sets this).
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
 
     // --- Controllers (none while not running) --------------------------------------------------
     CaptureTrayController *trayController() const { return m_trayController.get(); }
@@ -96,6 +101,32 @@ public:
     // again. Failures are shown and mark the item failed.
     bool saveItem(CaptureItem &item);
 
+    // --- Item actions (from the tray and the editor) -------------------------------------------
+    // Puts the rendered image on the clipboard.
+    void copyItem(CaptureItem &item);
+    // Opens the item's editor, or brings it forward; pauses a running countdown.
+    void editItem(const std::shared_ptr<CaptureItem> &item);
+    // Pins the rendered image to the screen in a floating panel of its own.
+    void pinItem(CaptureItem &item);
+    // Removes the item from the recent captures; a saved file stays.
+    void dismissItem(CaptureItem &item);
+    // The size of a pinned panel for an image of `imageSize` points: the longer side at most
+    // 520, never scaled up, at least 80 by 60.
+    static QSizeF pinnedPanelSize(QSizeF imageSize);
+
+    AnnotationWindowController *editorController(const QUuid &itemId) const;
+    const std::vector<std::unique_ptr<PinnedShotController>> &pinnedControllers() const { return m_pinnedControllers; }
+
+    // --- Quitting ------------------------------------------------------------------------------
+    // The quit guard: false (with the reason on screen) during a scrolling capture or when a save
+    // fails; otherwise every unsaved capture has been written and the program may quit.
+    bool prepareForTermination();
+    // A stop that cannot be refused (a signal, the end of the session): a running scrolling
+    // capture is cancelled and every unsaved capture written, without alerts. Returns one line
+    // per capture that could not be saved, with its state and the reason.
+    QStringList saveEverythingForForcedQuit();
+    // Starts a new instance of the program and quits, once the quit guard allows it.
+    void restartApplication();
 Q_SIGNALS:
     void itemsChanged();
     void hasScreenCaptureAccessChanged();
@@ -103,6 +134,9 @@ Q_SIGNALS:
 
 private:
     void setIsCapturing(bool capturing);
+    // Steps 1 to 3 of a save: render, write, record the file; the error when any step failed.
+    Expected<QUrl> writeAndRecord(CaptureItem &item);
+    static QCoro::Task<> runRestart(QPointer<CaptureStore> self);
     // Releases a controller that may still be running the callback that asked for its release:
     // it is destroyed on the next turn of the event loop.
     template <typename T> void release(std::unique_ptr<T> &controller);
@@ -110,7 +144,7 @@ private:
     static QCoro::Task<> runFullScreenCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
                                               std::optional<QRectF> frame, CancellationToken token);
     static QCoro::Task<> runWindowCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
-                                          quint32 windowNumber);
+                                          quint32 windowNumber, CancellationToken token);
     // The area selection of the area or scrolling command has ended, however it ended.
     void areaSelectionFinished();
     // The end of a full-screen or window capture: the new item or the error, then not capturing.
@@ -125,7 +159,8 @@ private:
     bool m_hasScreenCaptureAccess;
     const std::chrono::milliseconds m_autosaveDelay;
     bool m_isCapturing = false;
-    const ErrorPresenter m_presentError;
+    AlertPresenter &m_alerts;
+    std::function<void()> m_quit;
     const ScreenCaptureService m_captureService;
     const ImageExportService m_exportService;
     std::unique_ptr<CaptureTrayController> m_trayController;

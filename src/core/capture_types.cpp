@@ -190,4 +190,23 @@ std::optional<StrokeWidth> strokeWidthFromRawValue(const QString &raw)
     return fromRawValue(allStrokeWidths, raw);
 }
 
+QString AutosaveState::description() const
+{
+    switch (m_kind) {
+    case Kind::saved:
+        return QStringLiteral("saved");
+    case Kind::scheduled:
+        return QStringLiteral("autosave scheduled");
+    case Kind::pausedByMove:
+        return QStringLiteral("autosave paused by a tray move");
+    case Kind::pausedForEditing:
+        return QStringLiteral("autosave paused for editing");
+    case Kind::failed:
+        return QStringLiteral("last save failed");
+    case Kind::dismissed:
+        return QStringLiteral("dismissed");
+    }
+    return {};
+}
+
 } // namespace lumisnap

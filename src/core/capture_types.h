@@ -112,6 +112,8 @@ public:
     Kind kind() const { return m_kind; }
     // The file written, for `saved`; empty otherwise.
     QUrl savedUrl() const { return m_savedUrl; }
+    // The state's name as reports show it: "scheduled", "paused by move", ...
+    QString description() const;
 
     friend bool operator==(const AutosaveState &, const AutosaveState &) = default;
 

@@ -41,11 +41,6 @@ struct PlatformWindow {
     bool isOnScreen = true;   // mapped and not minimised
 };
 
-struct AlertRequest {
-    QString message;
-    QString informativeText;
-    QStringList buttons; // the first is the default button
-};
 
 // What the program needs from the desktop it runs on. The real implementation talks to X11;
 // tests use a scripted double. All calls are made on the main thread.
@@ -99,8 +94,6 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     // Starts a new instance of this program with `arguments`; the caller quits afterwards.
     virtual bool relaunch(const QStringList &arguments) = 0;
-    // Shows a modal alert and returns the index of the button chosen.
-    virtual int showAlert(const AlertRequest &alert) = 0;
 };
 
 } // namespace lumisnap

@@ -165,7 +165,7 @@ std::pair<std::uint64_t, std::uint64_t> sumAndSquares(const std::uint8_t *values
 
 Error cancelled()
 {
-    return TaskCancelledError::cancelled;
+    return CancelledError::cancelled;
 }
 
 // The sum of absolute differences over `length` bytes, or nothing as soon as the partial sum

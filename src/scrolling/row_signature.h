@@ -11,7 +11,7 @@
 namespace lumisnap {
 
 // Asked at the checkpoints of a long stitching operation, possibly from a worker thread; true
-// stops the operation with TaskCancelledError. An empty check never cancels.
+// stops the operation with CancelledError. An empty check never cancels.
 using CancelCheck = std::function<bool()>;
 
 inline bool isCancelled(const CancelCheck &check)
@@ -71,7 +71,7 @@ inline double ambiguityLimit(double bestScore)
 // Finds the offset by which `next` has moved against `last` (both of the same height). Offsets are scored
 // best first and abandoned as soon as they provably cannot be the match or make it ambiguous, so the result
 // is the same as scoring every offset. Asks `cancel` before the offsets 100, 200, ... and after every further
-// 100 offsets scored, and fails with TaskCancelledError when it says so.
+// 100 offsets scored, and fails with CancelledError when it says so.
 Expected<OffsetMatch> findOffset(const Samples &last, const Samples &next, int minOverlap,
                                  const CancelCheck &cancel = {}, SimdLevel level = bestSimdLevel());
 

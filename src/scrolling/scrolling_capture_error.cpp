@@ -19,9 +19,4 @@ QString ErrorTraits<ScrollingCaptureError>::message(ScrollingCaptureError error)
     return {};
 }
 
-QString ErrorTraits<TaskCancelledError>::message(TaskCancelledError)
-{
-    return QStringLiteral("The operation was cancelled.");
-}
-
 } // namespace lumisnap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cancellation.h"
 #include "core/error.h"
 
 namespace lumisnap {
@@ -15,16 +16,6 @@ enum class ScrollingCaptureError {
 template <> struct ErrorTraits<ScrollingCaptureError> {
     static constexpr const char *domain = "ScrollingCaptureError";
     static QString message(ScrollingCaptureError error);
-};
-
-// The failure of a task that stopped because it was cancelled. Callers end silently on it.
-enum class TaskCancelledError {
-    cancelled,
-};
-
-template <> struct ErrorTraits<TaskCancelledError> {
-    static constexpr const char *domain = "TaskCancelledError";
-    static QString message(TaskCancelledError error);
 };
 
 } // namespace lumisnap

@@ -92,7 +92,7 @@ Expected<AppendResult> ScrollingImageStitcher::append(const QImage &frame, const
     piece.setDevicePixelRatio(1.0);
 
     if (isCancelled(cancel))
-        return TaskCancelledError::cancelled;
+        return CancelledError::cancelled;
 
     m_parts.append(std::move(piece));
     m_height += rows;
@@ -109,7 +109,7 @@ Expected<QImage> ScrollingImageStitcher::makeImage(const CancelCheck &cancel) co
     int top = 0;
     for (const QImage &part : m_parts) {
         if (isCancelled(cancel))
-            return TaskCancelledError::cancelled;
+            return CancelledError::cancelled;
         const QImage piece = part.format() == pieceFormat ? part : part.convertToFormat(pieceFormat);
         if (piece.isNull())
             return ScrollingCaptureError::invalidImage;
@@ -133,7 +133,7 @@ Expected<QImage> ScrollingImageStitcher::makePreview(const CancelCheck &cancel) 
     int top = 0;
     for (const QImage &piece : m_parts) {
         if (isCancelled(cancel))
-            return TaskCancelledError::cancelled;
+            return CancelledError::cancelled;
         painter.drawImage(QRectF(0, top, m_width, piece.height()), piece,
                           QRectF(0, 0, piece.width(), piece.height()));
         top += piece.height();
@@ -155,21 +155,14 @@ AsyncScrollingImageStitcher::~AsyncScrollingImageStitcher()
     m_pool.waitForDone();
 }
 
-CancelCheck AsyncScrollingImageStitcher::cancelCheck(const CancellationToken &token) const
-{
-    // The token lives on the main thread; the worker only reads this flag.
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    token.onCancel([cancelled] { cancelled->store(true); });
-    return [cancelled, closing = m_closing] {
-        return cancelled->load() || closing->load();
-    };
-}
-
 namespace {
 
-// The coroutine holds nothing but the future, so it outlives the stitcher safely.
-template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future)
+// The coroutine holds nothing but the future and the token's callback, so it outlives the
+// stitcher safely; the callback is unregistered here, on the main thread, once the job is done.
+template <typename T>
+QCoro::Task<T> awaitFuture(QFuture<T> future, CancellationRegistration registration)
 {
+    Q_UNUSED(registration);
     co_return co_await future;
 }
 
@@ -180,12 +173,18 @@ template <typename T, typename Operation>
 QCoro::Task<Expected<T>> AsyncScrollingImageStitcher::enqueue(const CancellationToken &token,
                                                               Operation operation)
 {
-    auto job = [operation = std::move(operation), cancel = cancelCheck(token)]() -> Expected<T> {
+    // The token lives on the main thread; the worker only reads this flag.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    CancellationRegistration registration = token.onCancel([cancelled] { cancelled->store(true); });
+    CancelCheck cancel = [cancelled, closing = m_closing] {
+        return cancelled->load() || closing->load();
+    };
+    auto job = [operation = std::move(operation), cancel = std::move(cancel)]() -> Expected<T> {
         if (isCancelled(cancel))
-            return TaskCancelledError::cancelled;
+            return CancelledError::cancelled;
         return operation(cancel);
     };
-    return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)));
+    return awaitFuture(QtConcurrent::run(&m_pool, std::move(job)), std::move(registration));
 }
 
 QCoro::Task<Expected<AppendResult>> AsyncScrollingImageStitcher::append(QImage frame, CancellationToken token)

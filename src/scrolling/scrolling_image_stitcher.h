@@ -42,7 +42,7 @@ public:
 
     // Aligns `frame` (the same size as the first) with the last accepted one and keeps the rows
     // it adds at the bottom. Fails with changedSize, noOverlap, limitReached, invalidImage or
-    // TaskCancelledError.
+    // CancelledError.
     Expected<AppendResult> append(const QImage &frame, const CancelCheck &cancel = {});
 
     // All pieces stacked top to bottom, width() x height() pixels.
@@ -89,7 +89,6 @@ public:
     QCoro::Task<Expected<QImage>> makePreview(CancellationToken token = {});
 
 private:
-    CancelCheck cancelCheck(const CancellationToken &token) const;
     template <typename T, typename Operation>
     QCoro::Task<Expected<T>> enqueue(const CancellationToken &token, Operation operation);
 

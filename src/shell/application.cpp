@@ -3,12 +3,15 @@
 #include "app/capture_store.h"
 #include "platform/x11/x11_platform.h"
 #include "shell/command_line.h"
+#include "shell/message_box_presenter.h"
+#include "shell/termination_signals.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -68,12 +71,19 @@ int runApplication(int argc, char *argv[])
     }
 
     // The one export service and the one store of the run.
-    CaptureStore store(
-        ImageExportService(),
-        [&platform](const Error &error) {
-            (*platform)->showAlert({error.message(), QString(), {QStringLiteral("OK")}});
-        },
-        std::chrono::seconds(30), **platform);
+    MessageBoxPresenter alerts;
+    CaptureStore store(ImageExportService(), alerts, std::chrono::seconds(30), **platform);
+    store.setQuitHandler([] { QCoreApplication::quit(); });
+
+    // A stop from outside cannot be refused: every capture is written before the program ends,
+    // and what could not be written is reported.
+    const auto saveAndQuit = [&store] {
+        for (const QString &failure : store.saveEverythingForForcedQuit())
+            std::fprintf(stderr, "lumisnap: %s\n", qPrintable(failure));
+        QCoreApplication::quit();
+    };
+    TerminationSignals signals([&](int) { saveAndQuit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &store, [&](QSessionManager &) { saveAndQuit(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &store, [&](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             store.setHasScreenCaptureAccess((*platform)->preflightScreenCaptureAccess());
@@ -88,7 +98,10 @@ int runApplication(int argc, char *argv[])
     menu.addSeparator();
     QAction *quit = menu.addAction(QStringLiteral("Quit Lumisnap"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    QObject::connect(quit, &QAction::triggered, &app, &QApplication::quit);
+    QObject::connect(quit, &QAction::triggered, &store, [&store] {
+        if (store.prepareForTermination())
+            QCoreApplication::quit();
+    });
 
     QSystemTrayIcon tray(trayIcon(), &app);
     tray.setToolTip(QStringLiteral("Lumisnap"));

@@ -74,11 +74,39 @@ struct TestScrolling : ScrollingCaptureController {
         list.push_back(this);
     }
     void showWindow() override { ++shown; }
+    void setStatusText(const QString &text) override { status = text; }
+    void cancel() override { request.onEnd(std::nullopt); }
     ~TestScrolling() override { std::erase(list, this); }
 
     std::vector<TestScrolling *> &list;
     ScrollingCaptureRequest request;
     int shown = 0;
+    QString status;
+};
+
+struct TestEditor : AnnotationWindowController {
+    TestEditor(std::vector<TestEditor *> &list, AnnotationWindowRequest request)
+        : list(list), request(std::move(request))
+    {
+        list.push_back(this);
+    }
+    ~TestEditor() override { std::erase(list, this); }
+    void bringForward() override { ++broughtForward; }
+    void close() override { request.onClose(); }
+    std::vector<TestEditor *> &list;
+    AnnotationWindowRequest request;
+    int broughtForward = 0;
+};
+
+struct TestPin : PinnedShotController {
+    TestPin(std::vector<TestPin *> &list, PinnedShotRequest request) : list(list), request(std::move(request))
+    {
+        list.push_back(this);
+    }
+    ~TestPin() override { std::erase(list, this); }
+    void close() { request.onClose(this); }
+    std::vector<TestPin *> &list;
+    PinnedShotRequest request;
 };
 
 struct TestTray : CaptureTrayController {
@@ -90,8 +118,9 @@ struct TestTray : CaptureTrayController {
     ~TestTray() override { std::erase(list, this); }
     void refitWindow() override { ++refits; }
     void showWindow() override { ++shows; }
-    void closeWindow() override {}
+    void closeWindow() override { ++closes; }
     std::vector<TestTray *> &list;
+    int closes = 0;
     std::function<void()> onMove;
     int refits = 0;
     int shows = 0;
@@ -127,26 +156,42 @@ struct Harness {
                 ++trayFactoryCalls;
                 return std::make_unique<TestTray>(trays, std::move(onMove));
             };
+            factories.annotationWindow = [this](AnnotationWindowRequest request) {
+                return std::make_unique<TestEditor>(editors, std::move(request));
+            };
+            factories.pinnedShot = [this](PinnedShotRequest request) {
+                return std::make_unique<TestPin>(pins, std::move(request));
+            };
         }
-        store = std::make_unique<CaptureStore>(
-            ImageExportService(QUrl::fromLocalFile(downloads.path())),
-            [this](const Error &error) { errors.append(error.message()); }, autosaveDelay, platform,
-            std::move(factories));
+        store = std::make_unique<CaptureStore>(ImageExportService(QUrl::fromLocalFile(downloads.path())), alerts,
+                                               autosaveDelay, platform, std::move(factories));
         QObject::connect(store.get(), &CaptureStore::isCapturingChanged, store.get(),
                          [this] { capturing.append(store->isCapturing()); });
     }
 
     QStringList savedFiles() const { return QDir(downloads.path()).entryList(QDir::Files); }
+    // The errors presented: alerts with a single OK button.
+    QStringList errors() const
+    {
+        QStringList result;
+        for (const AlertRequest &alert : alerts.alerts) {
+            if (alert.buttons == QStringList{QStringLiteral("OK")})
+                result << alert.message;
+        }
+        return result;
+    }
 
     QTemporaryDir downloads;
     FakePlatform platform;
-    QStringList errors;
+    lumisnap::testing::RecordingAlertPresenter alerts;
     QList<bool> capturing; // isCapturing after each assignment
     std::optional<Error> scrollingFailure;
     std::vector<TestAreaSelection *> areas;
     std::vector<TestWindowSelection *> windowSelections;
     std::vector<TestScrolling *> scrollings;
     std::vector<TestTray *> trays;
+    std::vector<TestEditor *> editors;
+    std::vector<TestPin *> pins;
     int areaFactoryCalls = 0;
     int trayFactoryCalls = 0;
     std::unique_ptr<CaptureStore> store;
@@ -199,8 +244,8 @@ private Q_SLOTS:
             run(*h.store, command);
 
         QCOMPARE(h.platform.requestCalls, 1);
-        QCOMPARE(h.platform.alerts.size(), 1);
-        const AlertRequest &alert = h.platform.alerts.first();
+        QCOMPARE(h.alerts.alerts.size(), 1);
+        const AlertRequest &alert = h.alerts.alerts.first();
         QCOMPARE(alert.message, QStringLiteral("Screen Recording access is required"));
         QCOMPARE(
             alert.informativeText,
@@ -214,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(h.windowSelections.empty());
         QTest::qWait(250); // longer than the full-screen capture's wait
         QVERIFY(h.platform.grabbedRects.isEmpty());
-        QVERIFY(h.errors.isEmpty());
+        QVERIFY(h.errors().isEmpty());
     }
 
     // Access granted by the system's prompt lets the command go on, without the alert.
@@ -225,7 +270,7 @@ private Q_SLOTS:
         h.platform.screenAccessAfterRequest = true;
         h.store->captureArea();
         QCOMPARE(h.platform.requestCalls, 1);
-        QVERIFY(h.platform.alerts.isEmpty());
+        QVERIFY(h.alerts.alerts.isEmpty());
         QVERIFY(h.store->hasScreenCaptureAccess());
         QCOMPARE(h.areas.size(), size_t(1));
         QCOMPARE(h.areas.front()->begun, 1);
@@ -353,7 +398,7 @@ private Q_SLOTS:
 
         QCOMPARE(h.capturing, capturing);
         QCOMPARE(h.store->items().size(), items);
-        QCOMPARE(h.errors, errors);
+        QCOMPARE(h.errors(), errors);
         // Every controller is released once it has finished, and destroyed on the next turn.
         QVERIFY(!h.store->areaSelectionController());
         QVERIFY(!h.store->windowSelectionController());
@@ -368,7 +413,7 @@ private Q_SLOTS:
         for (Command command : {Command::area, Command::window, Command::scrolling})
             run(*h.store, command);
         QVERIFY(h.capturing.isEmpty());
-        QVERIFY(h.errors.isEmpty());
+        QVERIFY(h.errors().isEmpty());
         h.store->addCapture(solidImage({4, 4}, Qt::red)); // no tray to show: nothing happens
         QCOMPARE(h.store->items().size(), 1);
     }
@@ -446,7 +491,7 @@ private Q_SLOTS:
         QVERIFY(h.store->saveItem(*item));
         QCOMPARE(h.savedFiles().size(), 1);
         QCOMPARE(QImage(item->fileURL->toLocalFile()).pixelColor(0, 0), QColor(Qt::magenta));
-        QVERIFY(h.errors.isEmpty());
+        QVERIFY(h.errors().isEmpty());
     }
 
     // Moving the tray stops every pending countdown; the captures stay unsaved.
@@ -471,14 +516,14 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         h.store = std::make_unique<CaptureStore>(
-            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))),
-            [&h](const Error &error) { h.errors.append(error.message()); }, 30s, h.platform);
+            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))), h.alerts,
+            30s, h.platform);
         h.store->addCapture(solidImage({8, 6}, Qt::green));
         const std::shared_ptr<CaptureItem> item = h.store->items().first();
 
         QVERIFY(!h.store->saveItem(*item));
         QCOMPARE(item->autosaveState(), AutosaveState::failed());
-        QCOMPARE(h.errors.size(), 1);
+        QCOMPARE(h.errors().size(), 1);
         QVERIFY(!item->fileURL);
         QVERIFY(item->hasUnsavedChanges());
     }
@@ -501,7 +546,7 @@ private Q_SLOTS:
         h2.store.reset();
         QTest::qWait(250);
         QVERIFY(h.savedFiles().isEmpty());
-        QVERIFY(h.errors.isEmpty() && h2.errors.isEmpty());
+        QVERIFY(h.errors().isEmpty() && h2.errors().isEmpty());
         QVERIFY(h2.platform.grabbedRects.isEmpty());
     }
 };

@@ -8,6 +8,7 @@
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
 #include "platform/x11/x11_platform.h"
+#include "support/fake_platform.h"
 
 #include <QApplication>
 #include <QColorSpace>
@@ -181,13 +182,11 @@ private Q_SLOTS:
         QFETCH(int, tint);
         m_platform->warpPointer(pointer);
         QTemporaryDir downloads;
-        QStringList errors;
-        CaptureStore store(
-            ImageExportService(QUrl::fromLocalFile(downloads.path())),
-            [&](const Error &e) { errors << e.message(); }, 30s, *m_platform);
+        lumisnap::testing::RecordingAlertPresenter alerts;
+        CaptureStore store(ImageExportService(QUrl::fromLocalFile(downloads.path())), alerts, 30s, *m_platform);
         store.captureFullScreen();
         QTRY_VERIFY_WITH_TIMEOUT(!store.isCapturing(), waitMs);
-        QCOMPARE(errors, QStringList());
+        QCOMPARE(alerts.messages(), QStringList());
         QCOMPARE(store.items().size(), 1);
         const QImage image = store.items().first()->image();
         QCOMPARE(image.size(), size);

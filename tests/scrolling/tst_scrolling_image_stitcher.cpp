@@ -466,7 +466,7 @@ private Q_SLOTS:
         const CountingCancel cancel{cancelOnCall};
         const auto result = stitcher.append(next, cancel.check());
         QVERIFY(!result);
-        QVERIFY(result.error().is(TaskCancelledError::cancelled));
+        QVERIFY(result.error().is(CancelledError::cancelled));
         QCOMPARE(*cancel.calls, expectedCalls);
         QVERIFY(Snapshot(stitcher) == before);
 
@@ -481,8 +481,8 @@ private Q_SLOTS:
         QVERIFY(stitcher.append(texturedRows(100, 50, 200)));
         for (int call : {1, 2}) {
             const CountingCancel image{call}, preview{call};
-            QVERIFY(stitcher.makeImage(image.check()).error().is(TaskCancelledError::cancelled));
-            QVERIFY(stitcher.makePreview(preview.check()).error().is(TaskCancelledError::cancelled));
+            QVERIFY(stitcher.makeImage(image.check()).error().is(CancelledError::cancelled));
+            QVERIFY(stitcher.makePreview(preview.check()).error().is(CancelledError::cancelled));
             QCOMPARE(*image.calls, call);
             QCOMPARE(*preview.calls, call);
         }
@@ -515,7 +515,7 @@ private Q_SLOTS:
         TaskHandle handle;
         handle.cancel();
         const auto cancelled = awaitResult(stitcher.append(texturedRows(150, 60, 200), handle.token()));
-        QVERIFY(cancelled.error().is(TaskCancelledError::cancelled));
+        QVERIFY(cancelled.error().is(CancelledError::cancelled));
         QCOMPARE(*awaitResult(stitcher.append(texturedRows(150, 30, 200))), (AppendResult{2, 230, 30}));
     }
 

@@ -95,10 +95,18 @@ bool FakePlatform::relaunch(const QStringList &arguments)
     return true;
 }
 
-int FakePlatform::showAlert(const AlertRequest &alert)
+QStringList RecordingAlertPresenter::messages() const
+{
+    QStringList result;
+    for (const AlertRequest &alert : alerts)
+        result << alert.message;
+    return result;
+}
+
+int RecordingAlertPresenter::showAlert(const AlertRequest &alert)
 {
     alerts.append(alert);
-    return alertAnswer;
+    return answer;
 }
 
 } // namespace lumisnap::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/alert_presenter.h"
 #include "core/platform.h"
 
 #include <QHash>
@@ -31,7 +32,6 @@ public:
     QList<PlatformWindow> windowList;    // front to back
     qint32 pid = 4242;
     QList<bool> openUrlAnswers;          // consumed in order; true when empty
-    int alertAnswer = 0;                 // index of the button the "user" picks
     // Runs at the start of every grabRootRect, e.g. to look at the windows or change rootImage.
     std::function<void()> onGrabRootRect;
 
@@ -40,7 +40,6 @@ public:
     int requestCalls = 0;
     QList<QRect> grabbedRects;
     QList<quint32> grabbedWindows;
-    QList<AlertRequest> alerts;
     QList<QUrl> openedUrls;
     QList<quint32> activatedWindows;
     struct Wheel {
@@ -74,6 +73,16 @@ public:
     void warpPointer(const QPoint &rootPoint) override;
     bool openUrl(const QUrl &url) override;
     bool relaunch(const QStringList &arguments) override;
+};
+
+// Records every alert and answers with a scripted button.
+class RecordingAlertPresenter : public AlertPresenter {
+public:
+    int answer = 0; // index of the button the "user" picks
+    QList<AlertRequest> alerts;
+    // The messages of the alerts, in order (errors show their description as the message).
+    QStringList messages() const;
+
     int showAlert(const AlertRequest &alert) override;
 };
 

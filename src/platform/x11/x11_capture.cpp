@@ -109,7 +109,7 @@ void freeReply(void *reply)
 
 } // namespace
 
-Expected<QImage> X11Platform::grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha,
+Expected<QImage> X11Platform::grabWithShm(quint32 drawable, const QRect &rect, bool keepAlpha,
                                           std::unique_ptr<ShmSegment> segment)
 {
     auto *c = m_connection->get();
@@ -150,7 +150,7 @@ Expected<QImage> X11Platform::grabWithShm(xcb_drawable_t drawable, const QRect &
                       new SegmentLease{std::move(segment), m_shmPool});
 }
 
-Expected<QImage> X11Platform::grabWithGetImage(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha)
+Expected<QImage> X11Platform::grabWithGetImage(quint32 drawable, const QRect &rect, bool keepAlpha)
 {
     auto *c = m_connection->get();
     ErrorReply error;
@@ -169,7 +169,7 @@ Expected<QImage> X11Platform::grabWithGetImage(xcb_drawable_t drawable, const QR
     return wrapPixels(bits, rect.size(), keepAlpha, freeReply, answer.release());
 }
 
-Expected<QImage> X11Platform::grabDrawable(xcb_drawable_t drawable, uint8_t depth, const QRect &rect)
+Expected<QImage> X11Platform::grabDrawable(quint32 drawable, quint8 depth, const QRect &rect)
 {
     if (const auto unsupported = checkPixelFormat(*m_connection, depth))
         return *unsupported;

@@ -4,8 +4,6 @@
 
 #include <QByteArray>
 
-#include <xcb/xcb.h>
-
 #include <memory>
 
 namespace lumisnap {
@@ -16,7 +14,8 @@ class ShmSegment;
 class ShmPool;
 } // namespace x11
 
-// The real desktop: X11 through xcb (shm, xtest, randr, composite, xinerama) and Qt.
+// The real desktop: X11 through xcb (shm, xtest, randr, composite, xinerama) and Qt. xcb stays
+// inside this folder: drawables are plain X ids here.
 //
 // Screens come from RandR 1.5 monitors; when the server has Xinerama with more screens than
 // RandR reports (classic multi-screen Xinerama), from Xinerama; otherwise the root window is
@@ -54,7 +53,6 @@ public:
 
     bool openUrl(const QUrl &url) override;
     bool relaunch(const QStringList &arguments) override;
-    int showAlert(const AlertRequest &alert) override;
 
 private:
     // The screens with the conversion they define.
@@ -62,12 +60,12 @@ private:
     Layout layout() const;
     std::optional<QPoint> queryPointer() const;
     // Reads `rect` of `drawable` (a drawable of `depth`) through MIT-SHM when possible.
-    Expected<QImage> grabDrawable(xcb_drawable_t drawable, uint8_t depth, const QRect &rect);
+    Expected<QImage> grabDrawable(quint32 drawable, quint8 depth, const QRect &rect);
     // The two ways of reading pixels: into `segment` (large enough; the image owns it), or in
     // the reply.
-    Expected<QImage> grabWithShm(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha,
+    Expected<QImage> grabWithShm(quint32 drawable, const QRect &rect, bool keepAlpha,
                                  std::unique_ptr<x11::ShmSegment> segment);
-    Expected<QImage> grabWithGetImage(xcb_drawable_t drawable, const QRect &rect, bool keepAlpha);
+    Expected<QImage> grabWithGetImage(quint32 drawable, const QRect &rect, bool keepAlpha);
 
     std::shared_ptr<x11::X11Connection> m_connection;
     // Shared memory for grabs: each image owns its segment, which returns here for reuse once the
