@@ -426,9 +426,12 @@ void CaptureStore::copyItem(CaptureItem &item)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;
-    // QMimeData publishes the image as image/png (and the other formats Qt can write).
+    // The image itself for programs that take Qt's image formats, and PNG bytes from our own
+    // encoder so that image/png is offered on every platform.
     auto *mime = new QMimeData;
     mime->setImageData(item.image());
+    if (const Expected<QByteArray> png = pngData(item.image()))
+        mime->setData(QStringLiteral("image/png"), *png);
     clipboard->setMimeData(mime, QClipboard::Clipboard);
 }
 

@@ -2,7 +2,11 @@
 #include "app/capture_store.h"
 #include "support/fake_platform.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,6 +229,7 @@ void addCommandRows()
 } // namespace
 
 Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(AutosaveState::Kind)
 
 class CaptureStoreTest : public QObject {
     Q_OBJECT
@@ -526,6 +531,278 @@ private Q_SLOTS:
         QCOMPARE(h.errors().size(), 1);
         QVERIFY(!item->fileURL);
         QVERIFY(item->hasUnsavedChanges());
+    }
+
+    // --- Item actions and the countdown ------------------------------------------------------------
+
+    // Every way a capture's autosave state moves, as a script of user actions. "wait" lets more
+    // than a full countdown pass.
+    void autosaveTransitions_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<AutosaveState::Kind>("state");
+        QTest::addColumn<int>("files");
+        using K = AutosaveState::Kind;
+        const auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+        QTest::newRow("left alone") << steps("wait") << K::saved << 1;
+        QTest::newRow("editing pauses the countdown") << steps("edit wait") << K::pausedForEditing << 0;
+        QTest::newRow("closing the editor starts a new countdown") << steps("edit close wait") << K::saved << 1;
+        QTest::newRow("apply saves at once") << steps("edit apply") << K::saved << 1;
+        QTest::newRow("editing a saved capture keeps it saved")
+            << steps("wait edit close wait") << K::saved << 1;
+        QTest::newRow("a tray move while editing: closing schedules nothing")
+            << steps("edit move close wait") << K::pausedByMove << 0;
+        QTest::newRow("a tray move stops the countdown") << steps("move wait") << K::pausedByMove << 0;
+        QTest::newRow("save after a move") << steps("move save") << K::saved << 1;
+        QTest::newRow("saving twice writes one file") << steps("save save") << K::saved << 1;
+        QTest::newRow("dismiss") << steps("dismiss wait") << K::dismissed << 0;
+        QTest::newRow("dismiss while editing closes the editor") << steps("edit dismiss wait") << K::dismissed << 0;
+    }
+
+    void autosaveTransitions()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(AutosaveState::Kind, state);
+        QFETCH(int, files);
+        Harness h(60ms);
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        const std::shared_ptr<CaptureItem> item = h.store->items().first();
+        for (const QString &action : actions) {
+            if (action == QLatin1String("wait"))
+                QTest::qWait(200);
+            else if (action == QLatin1String("edit"))
+                h.store->editItem(item);
+            else if (action == QLatin1String("close"))
+                h.editors.front()->close();
+            else if (action == QLatin1String("apply"))
+                h.editors.front()->request.onApply(*item);
+            else if (action == QLatin1String("move"))
+                h.trays.front()->onMove();
+            else if (action == QLatin1String("save"))
+                QVERIFY(h.store->saveItem(*item));
+            else if (action == QLatin1String("dismiss"))
+                h.store->dismissItem(*item);
+        }
+        QCOMPARE(item->autosaveState().kind(), state);
+        QCOMPARE(h.savedFiles().size(), files);
+        QVERIFY(h.errors().isEmpty());
+        if (state == AutosaveState::Kind::dismissed) {
+            QVERIFY(h.store->items().isEmpty());
+            QVERIFY(!h.store->editorController(item->id));
+            QTRY_VERIFY(h.editors.empty());
+        }
+    }
+
+    // One editor per capture: editing again brings the open one forward.
+    void oneEditorPerCapture()
+    {
+        Harness h;
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        const std::shared_ptr<CaptureItem> item = h.store->items().first();
+        h.store->editItem(item);
+        h.store->editItem(item);
+        QCOMPARE(h.editors.size(), size_t(1));
+        QCOMPARE(h.editors.front()->broughtForward, 2);
+        h.editors.front()->close();
+        QVERIFY(!h.store->editorController(item->id));
+        QTRY_VERIFY(h.editors.empty());
+    }
+
+    // Dismissing shrinks the tray; dismissing the last capture closes it. Files stay.
+    void dismissingTheLastCaptureClosesTheTray()
+    {
+        Harness h;
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store->addCapture(solidImage({8, 6}, Qt::red));
+        QVERIFY(h.store->saveItem(*h.store->items().at(1)));
+        const int refits = h.trays.front()->refits;
+        h.store->dismissItem(*h.store->items().first());
+        QCOMPARE(h.trays.front()->refits, refits + 1);
+        QCOMPARE(h.trays.front()->closes, 0);
+        h.store->dismissItem(*h.store->items().first());
+        QVERIFY(!h.store->trayController());
+        QTRY_VERIFY(h.trays.empty());
+        QCOMPARE(h.savedFiles().size(), 1);
+    }
+
+    void pinnedPanelSize_data()
+    {
+        QTest::addColumn<QSizeF>("image");
+        QTest::addColumn<QSizeF>("panel");
+        QTest::newRow("small image keeps its size") << QSizeF(300, 200) << QSizeF(300, 200);
+        QTest::newRow("wide image scaled to 520") << QSizeF(1040, 400) << QSizeF(520, 200);
+        QTest::newRow("tall image scaled to 520") << QSizeF(400, 2080) << QSizeF(100, 520);
+        QTest::newRow("tiny image raised to the minimum") << QSizeF(20, 10) << QSizeF(80, 60);
+        QTest::newRow("thin strip: scaled, then raised") << QSizeF(5200, 100) << QSizeF(520, 60);
+    }
+
+    void pinnedPanelSize()
+    {
+        QFETCH(QSizeF, image);
+        QFETCH(QSizeF, panel);
+        QCOMPARE(CaptureStore::pinnedPanelSize(image), panel);
+    }
+
+    // Each pin is a panel of its own, centred on the main screen's visible frame; closing one
+    // forgets only that one.
+    void pinsAreIndependentPanels()
+    {
+        Harness h;
+        h.platform.screenList[0].visibleFrame = QRectF(0, 40, 800, 560);
+        h.store->addCapture(solidImage({200, 100}, Qt::green));
+        CaptureItem &item = *h.store->items().first();
+        h.store->pinItem(item);
+        h.store->pinItem(item);
+        QCOMPARE(h.pins.size(), size_t(2));
+        QCOMPARE(h.pins.front()->request.frame, QRectF(300, 270, 200, 100));
+        QCOMPARE(h.pins.front()->request.image.size(), QSize(200, 100));
+        TestPin *first = h.pins.front();
+        first->close();
+        QCOMPARE(h.store->pinnedControllers().size(), size_t(1));
+        QTRY_COMPARE(h.pins.size(), size_t(1));
+        QVERIFY(h.pins.front() != first);
+    }
+
+    // Copy offers the rendered image on the clipboard, as PNG too, and leaves the state alone.
+    void copyPutsTheImageOnTheClipboard()
+    {
+        Harness h;
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        CaptureItem &item = *h.store->items().first();
+        Annotation mark;
+        mark.tool = AnnotationTool::rectangle;
+        mark.start = QPointF(0, 0);
+        mark.end = QPointF(1, 1);
+        mark.width = StrokeWidth::thick;
+        item.setAnnotations({mark});
+        h.store->copyItem(item);
+        const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime && mime->hasImage());
+        QVERIFY(mime->hasFormat(QStringLiteral("image/png")));
+        const QImage copied = qvariant_cast<QImage>(mime->imageData());
+        QCOMPARE(copied.size(), item.image().size());
+        QVERIFY(copied.pixelColor(0, 0) != QColor(Qt::green)); // the annotated image
+        QCOMPARE(item.autosaveState(), AutosaveState::scheduled());
+    }
+
+    // --- The quit guard -----------------------------------------------------------------------------
+
+    // Refused during a scrolling capture, with the reason in its window; nothing is written.
+    void quitIsRefusedDuringAScrollingCapture()
+    {
+        Harness h;
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store->captureScrollingArea();
+        h.areas.front()->select({10, 10, 40, 30}, solidImage({40, 30}, Qt::red));
+        TestScrolling *scrolling = h.scrollings.front();
+        const int shown = scrolling->shown;
+        QVERIFY(!h.store->prepareForTermination());
+        QCOMPARE(scrolling->status, QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
+        QCOMPARE(scrolling->shown, shown + 1);
+        QVERIFY(h.savedFiles().isEmpty());
+    }
+
+    // Unsaved and changed captures are written; saved, unchanged ones are not touched.
+    void quitSavesWhatIsUnsaved()
+    {
+        Harness h;
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store->addCapture(solidImage({8, 6}, Qt::red));
+        h.store->addCapture(solidImage({8, 6}, Qt::blue));
+        CaptureItem &saved = *h.store->items().at(0);
+        QVERIFY(h.store->saveItem(saved));
+        const QDateTime savedAt = QFileInfo(saved.fileURL->toLocalFile()).lastModified();
+        QVERIFY(h.store->prepareForTermination());
+        QCOMPARE(h.savedFiles().size(), 3);
+        QCOMPARE(QFileInfo(saved.fileURL->toLocalFile()).lastModified(), savedAt);
+        for (const auto &item : h.store->items())
+            QCOMPARE(item->autosaveState().kind(), AutosaveState::Kind::saved);
+    }
+
+    // A failing save refuses the quit after trying every capture; a later quit tries again.
+    void failingSaveRefusesTheQuit()
+    {
+        Harness h;
+        QFile blocker(h.downloads.filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        h.store = std::make_unique<CaptureStore>(
+            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))), h.alerts,
+            30s, h.platform);
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store->addCapture(solidImage({8, 6}, Qt::red));
+        QVERIFY(!h.store->prepareForTermination());
+        QCOMPARE(h.errors().size(), 2);
+        QVERIFY(!h.store->prepareForTermination());
+        QCOMPARE(h.errors().size(), 4);
+        for (const auto &item : h.store->items())
+            QCOMPARE(item->autosaveState(), AutosaveState::failed());
+    }
+
+    // A stop from outside cannot be refused: the scrolling capture ends, every capture is written
+    // without an alert, and what could not be written is reported with its state.
+    void forcedQuitSavesEverythingWithoutAlerts()
+    {
+        Harness h;
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store->captureScrollingArea();
+        h.areas.front()->select({10, 10, 40, 30}, solidImage({40, 30}, Qt::red));
+        QVERIFY(h.store->saveEverythingForForcedQuit().isEmpty());
+        QVERIFY(!h.store->scrollingController());
+        QCOMPARE(h.savedFiles().size(), 1);
+        QVERIFY(h.alerts.alerts.isEmpty());
+
+        QTemporaryDir other;
+        QFile blocker(other.filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CaptureStore failing(ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/x"))),
+                             h.alerts, 30s, h.platform);
+        failing.addCapture(solidImage({8, 6}, Qt::green));
+        const QStringList failures = failing.saveEverythingForForcedQuit();
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QLatin1String("autosave scheduled")), qPrintable(failures.first()));
+        QVERIFY(h.alerts.alerts.isEmpty());
+    }
+
+    // Restart quits only after the quit guard allowed it and the new instance started.
+    void restartRelaunchesThenQuits()
+    {
+        Harness h;
+        int quits = 0;
+        h.store->setQuitHandler([&quits] { ++quits; });
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        h.store->restartApplication();
+        QCOMPARE(h.savedFiles().size(), 1);
+        QTRY_COMPARE(quits, 1);
+        QCOMPARE(h.platform.relaunches.size(), 1);
+    }
+
+    // --- Cancellation -------------------------------------------------------------------------------
+
+    // Waits that have ended leave no callback registered on the token, however they ended.
+    void finishedWaitsLeaveNothingRegistered()
+    {
+        TaskHandle handle;
+        int finished = 0;
+        const auto wait = [](CancellationToken token, int &count) -> QCoro::Task<> {
+            co_await sleepFor(1ms, token);
+            ++count;
+        };
+        for (int i = 0; i < 50; ++i)
+            wait(handle.token(), finished);
+        QCOMPARE(handle.pendingCallbacks(), size_t(50));
+        QTRY_COMPARE(finished, 50);
+        QCOMPARE(handle.pendingCallbacks(), size_t(0));
+
+        TaskHandle cancelled;
+        bool completed = true;
+        [](CancellationToken token, bool &result) -> QCoro::Task<> {
+            result = co_await sleepFor(10s, token);
+        }(cancelled.token(), completed);
+        cancelled.cancel();
+        QTRY_VERIFY(!completed);
+        QCOMPARE(cancelled.pendingCallbacks(), size_t(0));
     }
 
     // --- Lifetime ----------------------------------------------------------------------------------
