@@ -610,7 +610,7 @@ QCoro::Task<> CaptureStore::runRestart(QPointer<CaptureStore> self)
     co_await sleepFor(relaunchDelay);
     if (!self)
         co_return;
-    if (!self->m_platform.relaunch({})) {
+    if (!self->m_platform.relaunch(self->m_relaunchArguments)) {
         self->presentError(Error::system(QStringLiteral("Lumisnap could not be started again.")));
         co_return;
     }

@@ -58,6 +58,8 @@ public:
     int showAlert(const AlertRequest &alert) const;
     // How the program quits once the quit guard has allowed it (the shell sets this).
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    // The arguments a restart starts the new instance with (the shell sets this).
+    void setRelaunchArguments(QStringList arguments) { m_relaunchArguments = std::move(arguments); }
 
     // --- Controllers (none while not running) --------------------------------------------------
     CaptureTrayController *trayController() const { return m_trayController.get(); }
@@ -161,6 +163,7 @@ private:
     bool m_isCapturing = false;
     AlertPresenter &m_alerts;
     std::function<void()> m_quit;
+    QStringList m_relaunchArguments;
     const ScreenCaptureService m_captureService;
     const ImageExportService m_exportService;
     std::unique_ptr<CaptureTrayController> m_trayController;
