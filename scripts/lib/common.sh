@@ -6,12 +6,12 @@ LUMISNAP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Everything needed to build, run and test.
 LUMISNAP_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev qt6-qpa-plugins qcoro-qt6-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev qt6-qpa-plugins qcoro-qt6-dev libqt6svg6
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinerama0-dev
   zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 xdotool x11-utils
-  x11-xserver-utils xauth imagemagick fonts-dejavu-core
+  x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
 )
 # Only the benchmarks' peers.
 LUMISNAP_BENCH_PACKAGES=(libopencv-dev scrot)

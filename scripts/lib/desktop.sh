@@ -4,7 +4,8 @@
 # start_desktop SCREEN... ; e.g. start_desktop 1920x1080 1280x1024
 # One screen runs on Xvfb. Several screens run on Xorg's dummy driver with Xinerama, placed
 # side by side left to right (Xvfb's own Xinerama stacks every screen at the origin).
-# Sets DESKTOP_DISPLAY and DESKTOP_PIDS. LUMISNAP_DESKTOP_TRAY=1 also starts tint2.
+# Sets DESKTOP_DISPLAY and DESKTOP_PIDS, and exports DBUS_SESSION_BUS_ADDRESS of the desktop's own
+# session bus. LUMISNAP_DESKTOP_TRAY=1 also starts tint2.
 start_desktop() {
   local screens=("$@")
   [ ${#screens[@]} -eq 0 ] && screens=(1920x1080)
@@ -12,6 +13,13 @@ start_desktop() {
   # The server picks a free display itself and writes its number to -displayfd once it accepts
   # connections: no race with other desktops starting at the same moment.
   DESKTOP_DIR=$(mktemp -d /tmp/lumisnap-desktop.XXXXXX)
+  DESKTOP_PIDS=
+  # The bus first, so that everything on this desktop talks to it and never to the user's own.
+  if ! start_session_bus "$DESKTOP_DIR"; then
+    echo "could not start a private session bus" >&2
+    stop_desktop
+    return 1
+  fi
   local ready="$DESKTOP_DIR/display"
   if [ ${#screens[@]} -eq 1 ]; then
     Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${screens[0]}x24" 3>"$ready" >/dev/null 2>&1 &
@@ -21,7 +29,7 @@ start_desktop() {
       -logfile "$DESKTOP_DIR/Xorg.log" -novtswitch -sharevts 3>"$ready" >/dev/null 2>&1 &
   fi
   local server=$!
-  DESKTOP_PIDS="$server"
+  DESKTOP_PIDS="$DESKTOP_PIDS $server"
 
   local tries=0 n=
   while [ $tries -lt 200 ]; do
@@ -45,6 +53,31 @@ start_desktop() {
     DESKTOP_PIDS="$DESKTOP_PIDS $!"
   fi
   wait_for_window_manager ":$n"
+}
+
+# start_session_bus DIR: a private session bus in DIR, without service activation, so that nothing
+# of the machine's own session (accessibility bus, other programs' services) starts on it. Adds the
+# daemon to DESKTOP_PIDS and exports DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+  local dir=$1
+  cat >"$dir/session-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$dir/session-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  local pid
+  pid=$(dbus-daemon --config-file="$dir/session-bus.conf" --fork --nopidfile --print-pid) || return 1
+  DESKTOP_PIDS="$DESKTOP_PIDS $pid"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/session-bus"
 }
 
 # write_dummy_xorg_config FILE SCREEN... : one dummy card and screen per size, each right of the

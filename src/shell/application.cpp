@@ -1,46 +1,141 @@
 #include "shell/application.h"
 
-#include "app/capture_store.h"
 #include "platform/x11/x11_platform.h"
+#include "shell/application_shell.h"
 #include "shell/command_line.h"
+#include "shell/icons.h"
+#include "shell/instance_bus.h"
 #include "shell/message_box_presenter.h"
 #include "shell/termination_signals.h"
+#include "shell/tray_icon.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QPainter>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QSessionManager>
-#include <QSystemTrayIcon>
-#include <QTimer>
+#include <QThread>
 
+#include <csignal>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+
+extern char **environ;
 
 namespace lumisnap {
 
-
 namespace {
 
-// The desktop's camera icon, or a drawn one where the icon theme has none.
-QIcon trayIcon()
+constexpr auto instanceStartDeadline = std::chrono::seconds(10);
+// A restarted program waits this long for the one it replaces to quit.
+constexpr auto takeOverDeadline = std::chrono::seconds(10);
+
+// Starts the tray program in a session of its own, so that it outlives the terminal of the
+// command that started it. Its output goes where ours goes.
+bool startInstanceProcess()
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("camera-photo"));
-    if (!themed.isNull())
-        return themed;
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(accentBlue());
-    painter.drawRoundedRect(QRectF(4, 16, 56, 40), 8, 8);
-    painter.drawRect(QRectF(20, 10, 24, 8));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(32, 36), 13, 13);
-    painter.setBrush(accentBlue());
-    painter.drawEllipse(QPointF(32, 36), 8, 8);
-    return QIcon(pixmap);
+    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error == 0;
+}
+
+int sendToInstance(InstanceCommand command, CommandStreams streams)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        streams.err << "lumisnap: cannot reach the running Lumisnap: no session bus ("
+                    << bus.lastError().message() << ")\n";
+        return 1;
+    }
+    if (!instanceIsRunning(bus)) {
+        if (command == InstanceCommand::quit)
+            return 0; // nothing runs, so nothing to quit
+        if (!startInstanceProcess()) {
+            streams.err << "lumisnap: could not start Lumisnap\n";
+            return 1;
+        }
+        const QDeadlineTimer deadline(instanceStartDeadline);
+        while (!instanceIsRunning(bus) && !deadline.hasExpired())
+            QThread::msleep(20);
+    }
+    const CommandDelivery delivery = sendInstanceCommand(bus, command);
+    switch (delivery.result) {
+    case CommandDelivery::taken:
+        return 0;
+    case CommandDelivery::refused:
+        streams.err << "lumisnap: " << delivery.message << '\n';
+        return 1;
+    case CommandDelivery::unreachable:
+        break;
+    }
+    streams.err << "lumisnap: could not reach the running Lumisnap: " << delivery.message << '\n';
+    return 1;
+}
+
+int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
+{
+    // Output to a closed terminal or pipe must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Lumisnap"));
+    app.setApplicationVersion(QStringLiteral(LUMISNAP_VERSION));
+    app.setDesktopFileName(QStringLiteral("io.lumisnap.Lumisnap"));
+    app.setWindowIcon(applicationIcon());
+    app.setQuitOnLastWindowClosed(false);
+
+    auto platform = X11Platform::connect();
+    if (!platform) {
+        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(platform.error().message()));
+        return 1;
+    }
+
+    MessageBoxPresenter alerts;
+    ApplicationShell::Options options;
+    options.quit = [] { QCoreApplication::quit(); };
+    ApplicationShell shell(**platform, alerts, std::move(options));
+
+    // One instance per session: the first to own the name on the session bus.
+    InstanceService service(QDBusConnection::sessionBus(),
+                            [&shell](InstanceCommand command, InstanceService::Reply reply) {
+                                shell.runCommand(command, std::move(reply));
+                            });
+    switch (service.claim(start.takeOver ? std::optional<std::chrono::milliseconds>(takeOverDeadline)
+                                         : std::nullopt)) {
+    case InstanceService::Claim::owned:
+        break;
+    case InstanceService::Claim::anotherRunning:
+        return 0;
+    case InstanceService::Claim::failed:
+        std::fprintf(stderr, "lumisnap: no session bus; `lumisnap area` and the other commands cannot reach "
+                             "this instance\n");
+        break;
+    }
+
+    TerminationSignals signals([&shell](int) { shell.stopFromOutside(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
+                     [&shell](QSessionManager &) { shell.saveForSessionEnd(); });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &shell, [&shell](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            shell.refreshScreenCaptureAccess();
+    });
+
+    TrayIcon trayIcon(shell.menu());
+    const int exitCode = app.exec();
+    // Gives up the name before the program ends; answers already queued on the bus go out first.
+    service.release();
+    return exitCode;
 }
 
 } // namespace
@@ -51,81 +146,18 @@ int runApplication(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    CommandLineOutcome outcome = 0;
     {
         QCoreApplication commandApp(argc, argv);
+        commandApp.setApplicationName(QStringLiteral("Lumisnap"));
         QTextStream out(stdout);
         QTextStream err(stderr);
-        const auto exitCode = runCommandLine(arguments, {out, err}, [] { return X11Platform::connect(); });
-        if (exitCode)
-            return *exitCode;
+        outcome = runCommandLine(arguments, {out, err},
+                                 {[] { return X11Platform::connect(); }, &sendToInstance});
     }
-
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Lumisnap"));
-    app.setQuitOnLastWindowClosed(false);
-
-    auto platform = X11Platform::connect();
-    if (!platform) {
-        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(platform.error().message()));
-        return 1;
-    }
-
-    // The one export service and the one store of the run.
-    MessageBoxPresenter alerts;
-    CaptureStore store(ImageExportService(), alerts, std::chrono::seconds(30), **platform);
-    store.setQuitHandler([] { QCoreApplication::quit(); });
-
-    // A stop from outside cannot be refused: every capture is written before the program ends,
-    // and what could not be written is reported.
-    const auto saveAndQuit = [&store] {
-        for (const QString &failure : store.saveEverythingForForcedQuit())
-            std::fprintf(stderr, "lumisnap: %s\n", qPrintable(failure));
-        QCoreApplication::quit();
-    };
-    TerminationSignals signals([&](int) { saveAndQuit(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &store, [&](QSessionManager &) { saveAndQuit(); });
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &store, [&](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            store.setHasScreenCaptureAccess((*platform)->preflightScreenCaptureAccess());
-    });
-
-    QMenu menu;
-    QAction *captureFullScreen = menu.addAction(QStringLiteral("Capture Full Screen"));
-    captureFullScreen->setShortcut(QKeySequence(QStringLiteral("Ctrl+3")));
-    QObject::connect(captureFullScreen, &QAction::triggered, &store, &CaptureStore::captureFullScreen);
-    QObject::connect(&store, &CaptureStore::isCapturingChanged, captureFullScreen,
-                     [&] { captureFullScreen->setEnabled(!store.isCapturing()); });
-    menu.addSeparator();
-    QAction *quit = menu.addAction(QStringLiteral("Quit Lumisnap"));
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    QObject::connect(quit, &QAction::triggered, &store, [&store] {
-        if (store.prepareForTermination())
-            QCoreApplication::quit();
-    });
-
-    QSystemTrayIcon tray(trayIcon(), &app);
-    tray.setToolTip(QStringLiteral("Lumisnap"));
-    tray.setContextMenu(&menu);
-    // At session start the tray host may come up after us: keep looking for one, and say once
-    // that there is none if it has not appeared after a while.
-    QTimer trayWait;
-    int trayChecks = 0;
-    constexpr int checksBeforeWarning = 40; // 10 s at 250 ms
-    QObject::connect(&trayWait, &QTimer::timeout, &app, [&] {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            trayWait.stop();
-            tray.show();
-        } else if (++trayChecks == checksBeforeWarning) {
-            std::fprintf(stderr, "lumisnap: no system tray is running; use the command line (lumisnap --help)\n");
-        }
-    });
-    trayWait.start(250);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        trayWait.stop();
-        tray.show();
-    }
-
-    return app.exec();
+    if (const int *exitCode = std::get_if<int>(&outcome))
+        return *exitCode;
+    return runTrayProgram(argc, argv, std::get<StartTrayProgram>(outcome));
 }
 
 } // namespace lumisnap

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/capture_controllers.h"
+
+namespace lumisnap {
+
+class Platform;
+
+// The windows the store drives, one factory per kind (see capture_controllers.h). Each window's
+// code registers its factory here; a kind without one ends its command at once.
+CaptureControllerFactories makeControllerFactories(Platform &platform);
+
+} // namespace lumisnap

@@ -1,0 +1,59 @@
+#include "shell/tray_menu.h"
+
+#include "app/capture_store.h"
+#include "shell/icons.h"
+
+#include <QAction>
+
+namespace lumisnap {
+
+TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std::function<void()> quit,
+                   QObject *parent)
+    : QObject(parent), m_store(store)
+{
+    struct Item {
+        Entry entry;
+        const char *title;
+        const char *icon;
+        const char *shortcut;
+        std::function<void()> run;
+    };
+    const Item items[] = {
+        {captureArea, "Capture Area", "capture-area", "Ctrl+1", [&store] { store.captureArea(); }},
+        {captureWindow, "Capture Window", "capture-window", "Ctrl+2", [&store] { store.captureWindow(); }},
+        {captureFullScreen, "Capture Full Screen", "capture-full-screen", "Ctrl+3",
+         [&store] { store.captureFullScreen(); }},
+        {captureScrollingArea, "Capture Scrolling Area", "capture-scrolling-area", "Ctrl+4",
+         [&store] { store.captureScrollingArea(); }},
+        {openRecentCaptures, "Open Recent Captures", "recent-captures", nullptr, [&store] { store.showTray(); }},
+        {settings, "Settings\u2026", "settings", "Ctrl+,", std::move(openSettings)},
+        {TrayMenu::quit, "Quit Lumisnap", "quit", "Ctrl+Q", std::move(quit)},
+    };
+    for (const Item &item : items) {
+        if (item.entry == openRecentCaptures || item.entry == TrayMenu::quit)
+            m_menu.addSeparator();
+        QAction *action = m_menu.addAction(menuIcon(QString::fromLatin1(item.icon), m_menu.palette()), QString::fromUtf8(item.title));
+        if (item.shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        connect(action, &QAction::triggered, this, item.run);
+        m_actions[item.entry] = action;
+    }
+    connect(&store, &CaptureStore::isCapturingChanged, this, &TrayMenu::updateEnabledStates);
+    connect(&store, &CaptureStore::itemsChanged, this, &TrayMenu::updateEnabledStates);
+    connect(&m_menu, &QMenu::aboutToShow, this, &TrayMenu::updateEnabledStates);
+    updateEnabledStates();
+}
+
+TrayMenu::~TrayMenu() = default;
+
+void TrayMenu::updateEnabledStates()
+{
+    const bool capturing = m_store.isCapturing();
+    for (Entry entry : {captureArea, captureWindow, captureFullScreen, captureScrollingArea})
+        m_actions[entry]->setEnabled(!capturing);
+    m_actions[openRecentCaptures]->setEnabled(!m_store.items().isEmpty());
+}
+
+} // namespace lumisnap

@@ -1,0 +1,152 @@
+// The program as a user runs it, on a private desktop with a tray host and a session bus of its
+// own: one instance per session, the menu's commands from the command line, and no capture lost
+// when the program is quit or stopped. A full-screen pattern shown by this test process (another
+// program, as the user's screen content is) gives the screen known pixels.
+
+#include "support/lumisnap_session.h"
+
+#include <QApplication>
+#include <QColorSpace>
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <csignal>
+
+using namespace lumisnap::testing;
+
+namespace {
+
+// Every pixel differs from its neighbours.
+QImage pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x & 0xff, (y * 3) & 0xff, ((x >> 8) * 40 + (y >> 8) * 90) & 0xff);
+    }
+    return image;
+}
+
+// The pixels alone: no point size, no colour space (ImageMagick tags its PNGs with a gamma).
+QImage pixelsOf(const QImage &image)
+{
+    QImage out = image.convertToFormat(QImage::Format_RGB32);
+    out.setDevicePixelRatio(1);
+    out.setColorSpace(QColorSpace());
+    return out;
+}
+
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(QImage image) : m_image(std::move(image)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+class InstanceEndToEndTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_scratch;
+    std::unique_ptr<PatternWindow> m_pattern;
+    QImage m_screen;
+
+    // What the X server shows on the whole screen, read by another program.
+    QImage rootPixels()
+    {
+        const QString file = m_scratch.filePath(QStringLiteral("root.png"));
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        return pixelsOf(QImage(file));
+    }
+
+    // One PNG in Downloads, with exactly the pixels on screen.
+    void verifyOneCaptureOfTheScreen(const LumisnapSession &session)
+    {
+        const QStringList files = session.waitForFiles(session.downloads(), 1);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(QDir(session.downloads()).entryList(QDir::Files).size(), 1);
+        const QImage saved = pixelsOf(QImage(files.first()));
+        QCOMPARE(saved.size(), m_screen.size());
+        QVERIFY(saved == m_screen);
+        QVERIFY(saved == rootPixels());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_scratch.isValid());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        m_screen = pattern(screen.size());
+        m_pattern = std::make_unique<PatternWindow>(m_screen);
+        m_pattern->setGeometry(screen);
+        m_pattern->showFullScreen(); // above the panel
+        QVERIFY(waitUntil([&] { return rootPixels() == m_screen; }));
+    }
+
+    void startingTwiceKeepsOneInstance()
+    {
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QVERIFY(session.startInstance());
+        const qint64 first = session.instancePid();
+
+        const LumisnapSession::Result second = session.run({});
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(session.instancePid(), first);
+
+        // Commands reach the one instance; it refuses what it cannot do, with the reason.
+        const LumisnapSession::Result tray = session.run({QStringLiteral("tray")});
+        QCOMPARE(tray.exitCode, 1);
+        QVERIFY2(tray.err.contains("no recent captures"), tray.err.constData());
+        QCOMPARE(session.instancePid(), first);
+    }
+
+    void fullThenQuitSavesTheScreen()
+    {
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QVERIFY(session.startInstance());
+        QCOMPARE(session.run({QStringLiteral("full")}).exitCode, 0);
+        const LumisnapSession::Result quit = session.run({QStringLiteral("quit")});
+        QVERIFY2(quit.exitCode == 0, quit.err.constData());
+        QVERIFY(session.waitForInstanceToEnd());
+        verifyOneCaptureOfTheScreen(session);
+    }
+
+    // No instance runs: the command starts one and runs there; SIGTERM then writes the capture.
+    void fullThenTerminateSavesTheScreen()
+    {
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QVERIFY(!session.instanceIsRunning());
+        QCOMPARE(session.run({QStringLiteral("full")}).exitCode, 0);
+        const qint64 pid = session.instancePid();
+        QVERIFY(pid != 0);
+        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+        QVERIFY(session.waitForInstanceToEnd());
+        verifyOneCaptureOfTheScreen(session);
+    }
+
+    void quitWithoutAnInstanceStartsNothing()
+    {
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(!session.instanceIsRunning());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    InstanceEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_instance_e2e.moc"
