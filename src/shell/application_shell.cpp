@@ -15,7 +15,7 @@ ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, O
     : QObject(parent), m_platform(platform), m_options(std::move(options))
 {
     m_store = std::make_unique<CaptureStore>(m_options.exportService, alerts, m_options.autosaveDelay, platform,
-                                             makeControllerFactories(platform));
+                                             makeControllerFactories(platform, alerts));
     // A restart has run the quit guard already; its quit normally goes through at once.
     m_store->setQuitHandler([this] { requestQuit(); });
     // The new instance waits for this one to end, then takes its place on the session bus.

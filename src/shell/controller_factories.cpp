@@ -1,10 +1,13 @@
 #include "shell/controller_factories.h"
 
+#include "selection/area_selection_controller.h"
+
 namespace lumisnap {
 
-CaptureControllerFactories makeControllerFactories([[maybe_unused]] Platform &platform)
+CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPresenter &alerts)
 {
     CaptureControllerFactories factories;
+    factories.areaSelection = makeAreaSelectionFactory(platform, alerts);
     return factories;
 }
 

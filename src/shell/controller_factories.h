@@ -4,10 +4,11 @@
 
 namespace lumisnap {
 
+class AlertPresenter;
 class Platform;
 
 // The windows the store drives, one factory per kind (see capture_controllers.h). Each window's
 // code registers its factory here; a kind without one ends its command at once.
-CaptureControllerFactories makeControllerFactories(Platform &platform);
+CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPresenter &alerts);
 
 } // namespace lumisnap

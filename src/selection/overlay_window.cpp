@@ -1,0 +1,75 @@
+#include "selection/overlay_window.h"
+
+#include "core/screen_space.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace lumisnap {
+
+OverlayPlacement overlayPlacement(const ScreenInfo &screen)
+{
+    const QPoint centre = screen.rootGeometry.center();
+    for (QScreen *candidate : QGuiApplication::screens()) {
+        const QRect qtGeometry = candidate->geometry();
+        const double ratio = candidate->devicePixelRatio();
+        if (qtToRootRect(qtGeometry, qtGeometry, ratio).contains(centre))
+            return {candidate, rootToQtRect(screen.rootGeometry, qtGeometry, ratio)};
+    }
+    return {nullptr, screen.rootGeometry};
+}
+
+void makeOverlayWindow(QWidget &window, const ScreenInfo &screen)
+{
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    const OverlayPlacement placement = overlayPlacement(screen);
+    if (placement.screen)
+        window.setScreen(placement.screen);
+    window.setGeometry(placement.geometry);
+}
+
+OverlayInputGrab::OverlayInputGrab(QWidget &window)
+    : m_window(&window), m_attemptsLeft(int(retryDeadline / retryInterval))
+{
+    m_retry.setInterval(retryInterval);
+    connect(&m_retry, &QTimer::timeout, this, &OverlayInputGrab::tryGrab);
+    tryGrab();
+}
+
+OverlayInputGrab::~OverlayInputGrab()
+{
+    release();
+}
+
+void OverlayInputGrab::tryGrab()
+{
+    QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+    if (handle && handle->isVisible()) {
+        if (!m_keyboard)
+            m_keyboard = handle->setKeyboardGrabEnabled(true);
+        if (!m_pointer)
+            m_pointer = handle->setMouseGrabEnabled(true);
+    }
+    if ((m_keyboard && m_pointer) || --m_attemptsLeft <= 0)
+        m_retry.stop();
+    else if (!m_retry.isActive())
+        m_retry.start();
+}
+
+void OverlayInputGrab::release()
+{
+    m_retry.stop();
+    QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+    if (!handle)
+        return;
+    if (m_keyboard)
+        handle->setKeyboardGrabEnabled(false);
+    if (m_pointer)
+        handle->setMouseGrabEnabled(false);
+    m_keyboard = m_pointer = false;
+}
+
+} // namespace lumisnap

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/platform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+
+class QScreen;
+
+namespace lumisnap {
+
+// Where a window that covers a whole screen goes in Qt's coordinates: the QScreen that shows
+// the screen's root pixels and the window geometry on it. Without a matching QScreen (a test
+// platform), the root geometry itself.
+struct OverlayPlacement {
+    QScreen *screen = nullptr;
+    QRect geometry;
+};
+OverlayPlacement overlayPlacement(const ScreenInfo &screen);
+
+// Makes `window` (a top-level widget) cover `screen` above every other window, panels and docks
+// included: frameless, no taskbar entry, and out of the window manager's hands (override-redirect
+// on X11), so that it appears at once where it is put.
+void makeOverlayWindow(QWidget &window, const ScreenInfo &screen);
+
+// Holds the keyboard and the pointer for `window` while it lives, so that keys and clicks reach
+// the overlays whichever window had the focus before. A grab can fail while the window is not yet
+// on screen or while another program holds a grab (a menu that is closing): it is retried every
+// `retryInterval` until `retryDeadline`. Both grabs are released on destruction.
+class OverlayInputGrab : public QObject {
+public:
+    explicit OverlayInputGrab(QWidget &window);
+    ~OverlayInputGrab() override;
+
+    OverlayInputGrab(const OverlayInputGrab &) = delete;
+    OverlayInputGrab &operator=(const OverlayInputGrab &) = delete;
+
+    bool holdsKeyboard() const { return m_keyboard; }
+    bool holdsPointer() const { return m_pointer; }
+
+    static constexpr std::chrono::milliseconds retryInterval{10};
+    static constexpr std::chrono::milliseconds retryDeadline{1000};
+
+private:
+    void tryGrab();
+    void release();
+
+    QPointer<QWidget> m_window;
+    QTimer m_retry;
+    int m_attemptsLeft;
+    bool m_keyboard = false;
+    bool m_pointer = false;
+};
+
+} // namespace lumisnap
