@@ -37,7 +37,10 @@ AreaSelectionOverlayController::~AreaSelectionOverlayController()
 void AreaSelectionOverlayController::begin()
 {
     m_setupTask = TaskHandle();
-    setUp(this, m_startDelay, m_setupTask->token());
+    // Named arguments: GCC 12 destroys a coroutine's temporary arguments twice.
+    const QPointer<AreaSelectionOverlayController> self(this);
+    const CancellationToken token = m_setupTask->token();
+    setUp(self, m_startDelay, token);
 }
 
 bool AreaSelectionOverlayController::shouldStopSetup(const CancellationToken &token) const
@@ -51,8 +54,8 @@ QCoro::Task<> AreaSelectionOverlayController::setUp(QPointer<AreaSelectionOverla
     if (!co_await sleepFor(delay, token) || !self)
         co_return;
     const QList<ScreenInfo> screens = self->m_platform.screens();
-    Expected<QList<FrozenScreen>> frozen = co_await freezeScreens(
-        self->m_captureService, screens, [self, token] { return !self || self->shouldStopSetup(token); });
+    const std::function<bool()> shouldStop = [self, token] { return !self || self->shouldStopSetup(token); };
+    Expected<QList<FrozenScreen>> frozen = co_await freezeScreens(self->m_captureService, screens, shouldStop);
     if (!self || self->shouldStopSetup(token))
         co_return;
     Expected<void> presented = frozen ? self->presentOverlays(*frozen) : Expected<void>(frozen.error());
@@ -80,9 +83,9 @@ Expected<void> AreaSelectionOverlayController::presentOverlays(const QList<Froze
             if (self)
                 self->finish();
         };
-        view->onSelection = [self, screen](const QRectF &viewRect) {
+        view->onSelection = [self, screen, view](const QRectF &viewRect) {
             if (self)
-                self->handleSelection(globalRectFromDisplayLocal(viewRect, screen.screen.frame), screen);
+                self->handleSelection(viewRectToGlobal(viewRect, QSizeF(view->size()), screen.screen.frame), screen);
         };
         view->inputTarget = [self](QPointF globalPosition, bool buttonsDown) -> AreaSelectionView * {
             return self ? self->inputTarget(globalPosition, buttonsDown) : nullptr;

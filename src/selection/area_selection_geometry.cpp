@@ -1,5 +1,7 @@
 #include "selection/area_selection_geometry.h"
 
+#include "core/screen_space.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,14 @@ QRectF dragRectangle(QPointF start, QPointF current)
 bool isLargeEnoughSelection(const QRectF &selection)
 {
     return selection.width() > minimumSelectionSide && selection.height() > minimumSelectionSide;
+}
+
+QRectF viewRectToGlobal(const QRectF &viewRect, const QSizeF &viewSize, const QRectF &screenFrame)
+{
+    const double sx = viewSize.width() > 0 ? screenFrame.width() / viewSize.width() : 1.0;
+    const double sy = viewSize.height() > 0 ? screenFrame.height() / viewSize.height() : 1.0;
+    const QRectF local(viewRect.x() * sx, viewRect.y() * sy, viewRect.width() * sx, viewRect.height() * sy);
+    return globalRectFromDisplayLocal(local, screenFrame);
 }
 
 QRectF selectedRegion(const QRectF &selection, const QRectF &screenFrame)

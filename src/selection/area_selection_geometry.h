@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 namespace lumisnap {
 
@@ -19,6 +20,11 @@ QRectF dragRectangle(QPointF start, QPointF current);
 
 // Whether a finished drag selects something: both sides strictly larger than the minimum.
 bool isLargeEnoughSelection(const QRectF &selection);
+
+// A rectangle of an overlay of `viewSize` that covers the screen whose frame is `screenFrame`, in
+// the global space. The overlay's size matches the frame wherever Qt scales the screen as the
+// platform does; otherwise its coordinates are stretched onto the frame.
+QRectF viewRectToGlobal(const QRectF &viewRect, const QSizeF &viewSize, const QRectF &screenFrame);
 
 // The region handed on for a selection in the global space: standardised, grown outwards to whole
 // points and cut to the screen's frame.

@@ -36,7 +36,9 @@ OverlayInputGrab::OverlayInputGrab(QWidget &window)
 {
     m_retry.setInterval(retryInterval);
     connect(&m_retry, &QTimer::timeout, this, &OverlayInputGrab::tryGrab);
-    tryGrab();
+    // A platform without a display has no input to hold.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        tryGrab();
 }
 
 OverlayInputGrab::~OverlayInputGrab()
