@@ -3,7 +3,9 @@
 
 # start_desktop SCREEN... ; e.g. start_desktop 1920x1080 1280x1024
 # One screen runs on Xvfb. Several screens run on Xorg's dummy driver with Xinerama, placed
-# side by side left to right (Xvfb's own Xinerama stacks every screen at the origin).
+# side by side left to right (Xvfb's own Xinerama stacks every screen at the origin). Screens
+# given with their place, WxH+X+Y (e.g. 1920x1080+0+0 1280x1024+1920+200), run on one dummy card
+# as RandR outputs, as a laptop beside a monitor does; the first is the primary.
 # Sets DESKTOP_DISPLAY and DESKTOP_PIDS, and exports DBUS_SESSION_BUS_ADDRESS of the desktop's own
 # session bus. LUMISNAP_DESKTOP_TRAY=1 also starts tint2.
 start_desktop() {
@@ -21,7 +23,13 @@ start_desktop() {
     return 1
   fi
   local ready="$DESKTOP_DIR/display"
-  if [ ${#screens[@]} -eq 1 ]; then
+  local placed=0
+  case "${screens[*]}" in *+*) placed=1 ;; esac
+  if [ $placed = 1 ]; then
+    write_randr_xorg_config "$DESKTOP_DIR/xorg.conf" "${screens[@]}"
+    Xorg -displayfd 3 -noreset -nolisten tcp -config "$DESKTOP_DIR/xorg.conf" \
+      -logfile "$DESKTOP_DIR/Xorg.log" -novtswitch -sharevts 3>"$ready" >/dev/null 2>&1 &
+  elif [ ${#screens[@]} -eq 1 ]; then
     Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${screens[0]}x24" 3>"$ready" >/dev/null 2>&1 &
   else
     write_dummy_xorg_config "$DESKTOP_DIR/xorg.conf" "${screens[@]}"
@@ -46,6 +54,11 @@ start_desktop() {
   fi
 
   DESKTOP_DISPLAY=":$n"
+  if [ $placed = 1 ] && ! place_randr_outputs ":$n" "${screens[@]}"; then
+    echo "could not place the screens ${screens[*]}" >&2
+    stop_desktop
+    return 1
+  fi
   DISPLAY=":$n" openbox >/dev/null 2>&1 &
   DESKTOP_PIDS="$DESKTOP_PIDS $!"
   if [ "${LUMISNAP_DESKTOP_TRAY:-0}" = 1 ]; then
@@ -133,6 +146,65 @@ CONF
     done
     printf 'Section "ServerLayout"\n  Identifier "Layout"\n%s\nEndSection\n' "$layout"
   } >"$file"
+}
+
+# write_randr_xorg_config FILE SCREEN... : one dummy card whose root window holds every screen
+# given as WxH+X+Y; place_randr_outputs then turns its outputs into those screens.
+write_randr_xorg_config() {
+  local file=$1
+  shift
+  local size w h x y width=0 height=0
+  for size in "$@"; do
+    IFS='x+' read -r w h x y <<<"$size"
+    [ $((x + w)) -gt $width ] && width=$((x + w))
+    [ $((y + h)) -gt $height ] && height=$((y + h))
+  done
+  cat >"$file" <<CONF
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "Card0"
+  Driver "dummy"
+  VideoRam 512000
+EndSection
+Section "Monitor"
+  Identifier "Monitor0"
+  HorizSync 1.0-10000.0
+  VertRefresh 1.0-1000.0
+EndSection
+Section "Screen"
+  Identifier "Screen0"
+  Device "Card0"
+  Monitor "Monitor0"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual $width $height
+  EndSubSection
+EndSection
+CONF
+}
+
+# place_randr_outputs DISPLAY SCREEN... : output DUMMYi shows the i-th screen (WxH+X+Y).
+place_randr_outputs() {
+  local display=$1
+  shift
+  local i=0 size w h x y mode clock
+  for size in "$@"; do
+    IFS='x+' read -r w h x y <<<"$size"
+    mode="lumisnap-${w}x${h}"
+    clock=$(( (w + 64) * (h + 8) * 60 / 1000000 + 1 ))
+    DISPLAY=$display xrandr --newmode "$mode" $clock $w $((w + 16)) $((w + 32)) $((w + 64)) \
+      $h $((h + 2)) $((h + 4)) $((h + 8)) 2>/dev/null # already there for an earlier screen
+    DISPLAY=$display xrandr --addmode "DUMMY$i" "$mode" || return 1
+    DISPLAY=$display xrandr --output "DUMMY$i" --mode "$mode" --pos "${x}x${y}" || return 1
+    i=$((i + 1))
+  done
+  DISPLAY=$display xrandr --output DUMMY0 --primary
+  return 0
 }
 
 # Waits (at most 5 s) until a window manager has announced itself on the display.
