@@ -1,0 +1,226 @@
+// The running program's wiring against the scripted desktop: the menu's entries and their states,
+// and the ways the program ends (the menu, `lumisnap quit`, a stop from outside) with the quit
+// guard in between.
+
+#include "app/capture_store.h"
+#include "shell/application_shell.h"
+#include "shell/tray_menu.h"
+#include "support/fake_platform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace lumisnap;
+using namespace std::chrono_literals;
+using lumisnap::testing::FakePlatform;
+using lumisnap::testing::RecordingAlertPresenter;
+
+namespace {
+
+QImage solidImage(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+// One 400x300 screen showing dark cyan; saves go to `downloads`, or fail when `writable` is false.
+struct Program {
+    explicit Program(bool writable = true)
+    {
+        platform.screenList = {FakePlatform::makeScreen({0, 0}, {400, 300}, 1.0, 1, 300)};
+        platform.pointer = {100, 100};
+        platform.rootImage = solidImage({400, 300}, Qt::darkCyan);
+        // A folder below a plain file cannot be created: every save fails.
+        blocker.open();
+        const QString folder = writable ? downloads.path() : blocker.fileName() + QStringLiteral("/Downloads");
+        ApplicationShell::Options options;
+        options.exportService = ImageExportService(QUrl::fromLocalFile(folder));
+        options.quit = [this] { ++quits; };
+        shell = std::make_unique<ApplicationShell>(platform, alerts, std::move(options));
+    }
+
+    CaptureStore &store() const { return shell->store(); }
+    QStringList savedFiles() const { return QDir(downloads.path()).entryList(QDir::Files); }
+
+    // Runs a command as the session bus does; the answer: empty when taken, else the refusal.
+    std::optional<std::optional<QString>> command(InstanceCommand command)
+    {
+        std::optional<std::optional<QString>> answer;
+        shell->runCommand(command, [&answer](std::optional<QString> refusal) { answer = refusal; });
+        return answer;
+    }
+
+    QTemporaryDir downloads;
+    QTemporaryFile blocker;
+    FakePlatform platform;
+    RecordingAlertPresenter alerts;
+    int quits = 0;
+    std::unique_ptr<ApplicationShell> shell;
+};
+
+QAction *entry(Program &program, TrayMenu::Entry which)
+{
+    const QList<QAction *> actions = program.shell->menu().actions();
+    int index = 0;
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            continue;
+        if (index++ == which)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class ApplicationShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void menuEntriesInOrder()
+    {
+        Program program;
+        QStringList layout;
+        for (QAction *action : program.shell->menu().actions()) {
+            layout << (action->isSeparator()
+                           ? QStringLiteral("--")
+                           : action->text() + QLatin1Char('|') + action->shortcut().toString(QKeySequence::PortableText));
+            QVERIFY(action->isSeparator() || !action->icon().isNull());
+        }
+        QCOMPARE(layout, (QStringList{
+                             QStringLiteral("Capture Area|Ctrl+1"),
+                             QStringLiteral("Capture Window|Ctrl+2"),
+                             QStringLiteral("Capture Full Screen|Ctrl+3"),
+                             QStringLiteral("Capture Scrolling Area|Ctrl+4"),
+                             QStringLiteral("--"),
+                             QStringLiteral("Open Recent Captures|"),
+                             QString::fromUtf8("Settings\u2026|Ctrl+,"),
+                             QStringLiteral("--"),
+                             QStringLiteral("Quit Lumisnap|Ctrl+Q"),
+                         }));
+    }
+
+    void menuEnabledStates()
+    {
+        Program program;
+        const auto enabled = [&] {
+            QString states;
+            for (int e = TrayMenu::captureArea; e <= TrayMenu::quit; ++e)
+                states += entry(program, TrayMenu::Entry(e))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            return states;
+        };
+        // Captures | Open Recent Captures | Settings… | Quit
+        QCOMPARE(enabled(), QStringLiteral("1111011"));
+
+        // The capture entries are off while a capture is being taken; the others stay.
+        entry(program, TrayMenu::captureFullScreen)->trigger();
+        QVERIFY(program.store().isCapturing());
+        QCOMPARE(enabled(), QStringLiteral("0000011"));
+        // ... and the capture command from outside is refused, with the reason.
+        QCOMPARE(program.command(InstanceCommand::captureArea),
+                 std::optional<std::optional<QString>>(QStringLiteral("A capture is already in progress.")));
+
+        // Once it has landed, captures are back and the recent captures can be opened.
+        QTRY_VERIFY(!program.store().isCapturing());
+        QCOMPARE(program.store().items().size(), 1);
+        QCOMPARE(enabled(), QStringLiteral("1111111"));
+
+        program.store().dismissItem(*program.store().items().first());
+        QCOMPARE(enabled(), QStringLiteral("1111011"));
+    }
+
+    // Quit from the menu and from `lumisnap quit`: unsaved captures are written first; a save
+    // that fails refuses the quit, shows why, and the caller learns it.
+    void quitGoesThroughTheGuard_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("menu, saved") << true << true;
+        QTest::newRow("menu, save fails") << true << false;
+        QTest::newRow("command, saved") << false << true;
+        QTest::newRow("command, save fails") << false << false;
+    }
+
+    void quitGoesThroughTheGuard()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, writable);
+        Program program(writable);
+        program.store().addCapture(solidImage({40, 30}, Qt::red));
+
+        std::optional<std::optional<QString>> answer;
+        if (fromMenu)
+            entry(program, TrayMenu::quit)->trigger();
+        else
+            answer = program.command(InstanceCommand::quit);
+
+        QCOMPARE(program.quits, writable ? 1 : 0);
+        QCOMPARE(program.savedFiles().size(), writable ? 1 : 0);
+        QCOMPARE(program.alerts.alerts.size(), writable ? 0 : 1);
+        if (!fromMenu) {
+            QVERIFY(answer.has_value());
+            QCOMPARE(answer->has_value(), !writable);
+            if (!writable)
+                QVERIFY(answer->value().contains(QLatin1String("could not be saved")));
+        }
+    }
+
+    // A quit or a stop that arrives while a full-screen capture is being taken waits for it, so
+    // that `lumisnap full; lumisnap quit` keeps the capture.
+    void endingWaitsForTheCaptureBeingTaken_data()
+    {
+        QTest::addColumn<bool>("fromOutside");
+        QTest::newRow("quit") << false;
+        QTest::newRow("stop from outside") << true;
+    }
+
+    void endingWaitsForTheCaptureBeingTaken()
+    {
+        QFETCH(bool, fromOutside);
+        Program program;
+        QVERIFY(!program.command(InstanceCommand::captureFullScreen)->has_value());
+        QVERIFY(program.store().isCapturing());
+        if (fromOutside)
+            program.shell->stopFromOutside();
+        else
+            program.shell->requestQuit();
+        QCOMPARE(program.quits, 0);
+        QTRY_COMPARE(program.quits, 1);
+        QCOMPARE(program.savedFiles().size(), 1);
+    }
+
+    // A stop from outside cannot be refused: the program ends even when a save fails, without
+    // a modal alert in the way.
+    void stopFromOutsideEndsEvenWhenASaveFails()
+    {
+        Program program(false);
+        program.store().addCapture(solidImage({40, 30}, Qt::red));
+        program.shell->stopFromOutside();
+        QCOMPARE(program.quits, 1);
+        QVERIFY(program.alerts.alerts.isEmpty());
+        QCOMPARE(program.store().items().first()->autosaveState().kind(), AutosaveState::Kind::failed);
+    }
+
+    void recentCapturesCommandNeedsACapture()
+    {
+        Program program;
+        QCOMPARE(program.command(InstanceCommand::showTray),
+                 std::optional<std::optional<QString>>(QStringLiteral("There are no recent captures.")));
+        program.store().addCapture(solidImage({40, 30}, Qt::red));
+        QCOMPARE(program.command(InstanceCommand::showTray), std::make_optional(std::optional<QString>()));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ApplicationShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application_shell.moc"
