@@ -3,9 +3,12 @@
 #include "app/capture_store.h"
 #include "core/platform.h"
 #include "shell/controller_factories.h"
+#include "shell/settings_window.h"
 #include "shell/tray_menu.h"
 
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -133,8 +136,37 @@ void ApplicationShell::saveForSessionEnd()
     writeEverythingAndQuit();
 }
 
+namespace {
+
+// Shown, restored when minimised, raised and given the focus.
+void bringForward(QWidget &window)
+{
+    window.show();
+    if (window.isMinimized())
+        window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+// Once the menu has closed: every visible titled window of ours comes forward, `last` on top.
+constexpr auto raiseAfterMenu = std::chrono::milliseconds(120);
+
+} // namespace
+
 void ApplicationShell::openSettings()
 {
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsWindow>(*m_store);
+    bringForward(*m_settings);
+    QTimer::singleShot(raiseAfterMenu, m_settings.get(), [settings = m_settings.get()] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            const bool titled = window->windowType() == Qt::Window || window->windowType() == Qt::Dialog;
+            if (window != settings && window->isVisible() && titled &&
+                !window->windowFlags().testFlag(Qt::FramelessWindowHint))
+                bringForward(*window);
+        }
+        bringForward(*settings);
+    });
 }
 
 void ApplicationShell::refreshScreenCaptureAccess()

@@ -17,6 +17,7 @@ namespace lumisnap {
 
 class CaptureStore;
 class Platform;
+class SettingsWindow;
 class TrayMenu;
 
 // The running program: the one store, the tray icon's menu, the settings window (made when first
@@ -39,6 +40,8 @@ public:
 
     CaptureStore &store() const { return *m_store; }
     QMenu &menu() const;
+    // The settings window, or none before it is first opened.
+    SettingsWindow *settingsWindow() const { return m_settings.get(); }
 
     // A command from the session bus (or the command line through it). `reply` answers the caller:
     // at once for the captures, the tray and the settings; for a quit, once it is decided.
@@ -70,6 +73,7 @@ private:
     Options m_options;
     std::unique_ptr<CaptureStore> m_store;
     std::unique_ptr<TrayMenu> m_menu;
+    std::unique_ptr<SettingsWindow> m_settings;
     bool m_stopping = false;
 };
 
