@@ -1,0 +1,394 @@
+#include "scrolling/scrolling_capture_model.h"
+
+#include "core/capture_error.h"
+#include "scrolling/scrolling_capture_error.h"
+
+#include <algorithm>
+
+namespace lumisnap {
+
+namespace {
+
+const QString readyText = QStringLiteral("Ready to capture. Auto-Scroll will move the page for you.");
+const QString autoScrollText = QStringLiteral("Scrolling and capturing… You can pause or finish at any time.");
+const QString manualText = QStringLiteral("Scroll down slowly. New content is captured automatically.");
+const QString pausingText = QStringLiteral("Pausing after the current section…");
+const QString pausedText = QStringLiteral("Paused. Resume to continue, or Done to keep this capture.");
+const QString finishingText = QStringLiteral("Finishing the current section…");
+const QString composingText = QStringLiteral("Creating your screenshot…");
+const QString noMoreMovementText =
+    QStringLiteral("No more movement detected. Click Done, or Resume if more content loads.");
+const QString didNotMoveText = QStringLiteral(
+    "The page did not move. Turn off Auto-Scroll to scroll manually, or choose a different area.");
+
+Expected<std::unique_ptr<AsyncScrollingImageStitcher>> makeStitcher(const QImage &frame)
+{
+    Expected<ScrollingImageStitcher> stitcher =
+        ScrollingImageStitcher::create(frame, ScrollingImageStitcher::captureMaxPixels);
+    if (!stitcher)
+        return stitcher.error();
+    return std::make_unique<AsyncScrollingImageStitcher>(std::move(*stitcher));
+}
+
+} // namespace
+
+double ScrollingCaptureModel::scrollDistance(double height)
+{
+    return std::max(1.0, 0.35 * height);
+}
+
+Expected<std::unique_ptr<ScrollingCaptureModel>> ScrollingCaptureModel::create(const QImage &initialImage,
+                                                                               const QRectF &rect,
+                                                                               std::unique_ptr<ScrollDriver> driver)
+{
+    if (initialImage.isNull())
+        return CaptureError::emptyCapture;
+    Expected<ScrollingImageStitcher> stitcher =
+        ScrollingImageStitcher::create(initialImage, ScrollingImageStitcher::captureMaxPixels);
+    if (!stitcher)
+        return stitcher.error();
+    const double pointWidth = initialImage.deviceIndependentSize().width();
+    const double scale = pointWidth > 0 ? initialImage.width() / pointWidth : 1.0;
+    return std::unique_ptr<ScrollingCaptureModel>(
+        new ScrollingCaptureModel(rect, scale, std::move(driver), std::move(*stitcher), initialImage));
+}
+
+ScrollingCaptureModel::ScrollingCaptureModel(const QRectF &rect, double scale, std::unique_ptr<ScrollDriver> driver,
+                                             ScrollingImageStitcher stitcher, const QImage &initialImage)
+    : m_pixelHeight(initialImage.height()), m_preview(initialImage), m_status(readyText), m_rect(rect),
+      m_stitcher(std::make_unique<AsyncScrollingImageStitcher>(std::move(stitcher))), m_scale(scale),
+      m_driver(std::move(driver))
+{
+}
+
+ScrollingCaptureModel::~ScrollingCaptureModel()
+{
+    // The tasks hold the model weakly: they end at their next step.
+    m_task.cancel();
+}
+
+// --- Observable state -------------------------------------------------------------------------
+
+void ScrollingCaptureModel::setPhase(Phase phase)
+{
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void ScrollingCaptureModel::setSections(int sections)
+{
+    m_sections = sections;
+    Q_EMIT sectionsChanged();
+}
+
+void ScrollingCaptureModel::setPixelHeight(int height)
+{
+    m_pixelHeight = height;
+    Q_EMIT pixelHeightChanged();
+}
+
+void ScrollingCaptureModel::setPreview(const QImage &preview)
+{
+    m_preview = preview;
+    Q_EMIT previewChanged();
+}
+
+void ScrollingCaptureModel::setNeedsPermission(bool needs)
+{
+    m_needsPermission = needs;
+    Q_EMIT needsPermissionChanged();
+}
+
+void ScrollingCaptureModel::setAutoScroll(bool on)
+{
+    m_autoScroll = on;
+    Q_EMIT autoScrollChanged();
+}
+
+void ScrollingCaptureModel::setStatus(const QString &status)
+{
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void ScrollingCaptureModel::end(std::optional<QImage> image)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_onEnd) {
+        // The handler may destroy the model.
+        const EndHandler onEnd = m_onEnd;
+        onEnd(std::move(image));
+    }
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+void ScrollingCaptureModel::start()
+{
+    if (m_phase != Phase::ready && m_phase != Phase::paused)
+        return;
+    if (m_autoScroll && !m_driver->hasPermission()) {
+        setNeedsPermission(true);
+        setStatus(Error(ScrollDriverError::permission).message());
+        m_driver->requestPermission();
+        return;
+    }
+    setNeedsPermission(false);
+    if (Expected<void> prepared = m_driver->prepare(); !prepared) {
+        setStatus(prepared.error().message());
+        return;
+    }
+    m_pauseRequested = false;
+    m_finishRequested = false;
+    setPhase(Phase::capturing);
+    setStatus(m_autoScroll ? autoScrollText : manualText);
+    m_task = TaskHandle();
+    run(QPointer(this), m_task.token());
+}
+
+void ScrollingCaptureModel::pause()
+{
+    if (m_phase != Phase::capturing)
+        return;
+    m_pauseRequested = true;
+    setStatus(pausingText);
+}
+
+void ScrollingCaptureModel::finish()
+{
+    switch (m_phase) {
+    case Phase::closed:
+    case Phase::finishing:
+        return;
+    case Phase::capturing:
+        m_finishRequested = true;
+        setStatus(finishingText);
+        return;
+    case Phase::ready:
+    case Phase::paused:
+        setPhase(Phase::finishing);
+        m_task = TaskHandle();
+        complete(QPointer(this), m_task.token());
+        return;
+    }
+}
+
+void ScrollingCaptureModel::cancel()
+{
+    if (m_phase == Phase::closed)
+        return;
+    setPhase(Phase::closed);
+    m_task.cancel();
+    end(std::nullopt);
+}
+
+// --- The loop ---------------------------------------------------------------------------------
+
+QCoro::Task<> ScrollingCaptureModel::fail(QPointer<ScrollingCaptureModel> self, Error error, CancellationToken token)
+{
+    if (!self || self->m_phase == Phase::closed)
+        co_return;
+    self->setPhase(Phase::paused);
+    self->setStatus(error.message());
+    if (error.is(ScrollDriverError::permission))
+        self->setNeedsPermission(true);
+    if (self->m_finishRequested)
+        co_await complete(self, token);
+}
+
+QCoro::Task<> ScrollingCaptureModel::complete(QPointer<ScrollingCaptureModel> self, CancellationToken token)
+{
+    if (!self || self->m_phase == Phase::closed)
+        co_return;
+    self->setPhase(Phase::finishing);
+    self->setStatus(composingText);
+    Expected<QImage> image = co_await self->m_stitcher->makeImage(token);
+    if (!self)
+        co_return;
+    if (image && token.isCancelled())
+        image = CancelledError::cancelled;
+    if (!image) {
+        if (self->m_phase != Phase::closed) {
+            self->setPhase(Phase::paused);
+            self->setStatus(image.error().message());
+        }
+        co_return;
+    }
+    if (self->m_phase == Phase::closed)
+        co_return;
+    QImage result = std::move(*image);
+    result.setDevicePixelRatio(self->m_scale);
+    self->setPhase(Phase::closed);
+    self->end(std::move(result));
+}
+
+QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, CancellationToken token)
+{
+    // Every suspension may outlive the model: `self` is checked after each one.
+    const auto cancelled = [&token] { return token.isCancelled(); };
+
+    if (!self->m_hasStarted) {
+        // The first real frame replaces the initial image: the selection may have changed since.
+        if (!co_await self->m_driver->wait(firstFrameDelay, token) || !self) {
+            co_await fail(self, CancelledError::cancelled, token);
+            co_return;
+        }
+        if (Expected<void> valid = self->m_driver->validate(); !valid) {
+            co_await fail(self, valid.error(), token);
+            co_return;
+        }
+        Expected<QImage> frame = co_await self->m_driver->capture();
+        if (!self)
+            co_return;
+        if (frame && cancelled())
+            frame = CancelledError::cancelled;
+        if (!frame) {
+            co_await fail(self, frame.error(), token);
+            co_return;
+        }
+        Expected<std::unique_ptr<AsyncScrollingImageStitcher>> stitcher = makeStitcher(*frame);
+        if (!stitcher) {
+            co_await fail(self, stitcher.error(), token);
+            co_return;
+        }
+        self->m_stitcher = std::move(*stitcher);
+        self->setSections(1);
+        self->setPixelHeight(frame->height());
+        QImage preview = *frame;
+        if (self->m_rect.width() > 0)
+            preview.setDevicePixelRatio(preview.width() / self->m_rect.width());
+        self->setPreview(preview);
+        self->m_hasStarted = true;
+    }
+
+    int idleSections = 0;
+    for (;;) {
+        // Section boundary.
+        if (self->m_pauseRequested || self->m_finishRequested) {
+            if (self->m_phase == Phase::closed)
+                co_return;
+            if (self->m_finishRequested) {
+                co_await complete(self, token);
+                co_return;
+            }
+            self->setPhase(Phase::paused);
+            self->setStatus(pausedText);
+            co_return;
+        }
+
+        if (cancelled()) {
+            co_await fail(self, CancelledError::cancelled, token);
+            co_return;
+        }
+        if (Expected<void> valid = self->m_driver->validate(); !valid) {
+            co_await fail(self, valid.error(), token);
+            co_return;
+        }
+
+        const bool scrolled = self->m_autoScroll;
+        if (scrolled) {
+            if (Expected<void> moved = self->m_driver->scroll(scrollDistance(self->m_rect.height())); !moved) {
+                co_await fail(self, moved.error(), token);
+                co_return;
+            }
+        }
+        const bool waited = co_await self->m_driver->wait(scrolled ? scrollSettleDelay : manualPollDelay, token);
+        if (!self)
+            co_return;
+        if (!waited || cancelled()) {
+            co_await fail(self, CancelledError::cancelled, token);
+            co_return;
+        }
+        if (Expected<void> valid = self->m_driver->validate(); !valid) {
+            co_await fail(self, valid.error(), token);
+            co_return;
+        }
+
+        Expected<AppendResult> appended = ScrollingCaptureError::invalidImage;
+        for (int alignRetries = 0;; ++alignRetries) {
+            Expected<QImage> frame = co_await self->m_driver->capture();
+            if (!self)
+                co_return;
+            if (frame && cancelled())
+                frame = CancelledError::cancelled;
+            if (!frame) {
+                appended = frame.error();
+                break;
+            }
+            appended = co_await self->m_stitcher->append(std::move(*frame), token);
+            if (!self)
+                co_return;
+            if (appended || !appended.error().is(ScrollingCaptureError::noOverlap) ||
+                alignRetries == maxAlignRetries)
+                break;
+            const bool paused = co_await self->m_driver->wait(realignDelay, token);
+            if (!self)
+                co_return;
+            if (!paused) {
+                appended = CancelledError::cancelled;
+                break;
+            }
+            if (Expected<void> valid = self->m_driver->validate(); !valid) {
+                appended = valid.error();
+                break;
+            }
+        }
+        if (!appended) {
+            Error error = appended.error();
+            if (scrolled && error.is(ScrollingCaptureError::noOverlap))
+                error = self->m_driver->explainAlignmentFailure(error);
+            co_await fail(self, error, token);
+            co_return;
+        }
+
+        if (cancelled()) {
+            co_await fail(self, CancelledError::cancelled, token);
+            co_return;
+        }
+        if (self->m_phase == Phase::closed)
+            co_return;
+        self->setSections(appended->sections);
+        self->setPixelHeight(appended->pixelHeight);
+        if (scrolled)
+            self->m_driver->scrollMeasured(appended->addedRows);
+
+        if (appended->addedRows > 0) {
+            Expected<QImage> preview = co_await self->m_stitcher->makePreview(token);
+            if (!self)
+                co_return;
+            if (preview && cancelled())
+                preview = CancelledError::cancelled;
+            if (!preview) {
+                co_await fail(self, preview.error(), token);
+                co_return;
+            }
+            self->setPreview(*preview);
+            idleSections = 0;
+            continue;
+        }
+
+        if (self->m_autoScroll) {
+            if (idleSections + 1 < idleSectionsToStop) {
+                const bool rested = co_await self->m_driver->wait(idleDelay, token);
+                if (!self)
+                    co_return;
+                if (!rested) {
+                    co_await fail(self, CancelledError::cancelled, token);
+                    co_return;
+                }
+                ++idleSections;
+                continue;
+            }
+            self->setPhase(Phase::paused);
+            self->setStatus(self->m_sections >= 2 ? noMoreMovementText : didNotMoveText);
+            if (self->m_finishRequested)
+                co_await complete(self, token);
+            co_return;
+        }
+        // Manual scrolling is simply polled.
+    }
+}
+
+} // namespace lumisnap
