@@ -76,7 +76,8 @@ std::optional<ScrollTarget> findScrollTarget(const QList<PlatformWindow> &window
 {
     if (captureBounds.isEmpty())
         return std::nullopt;
-    const QPoint point = captureBounds.center();
+    // The middle of the region (QRect::center() rounds towards the top-left pixel).
+    const QPoint point(captureBounds.x() + captureBounds.width() / 2, captureBounds.y() + captureBounds.height() / 2);
     for (const PlatformWindow &window : windows) {
         // Windows that do not name their process are other programs' windows: ours always do.
         if (!window.isOnScreen || isOwn(window, ownPid) || window.layer != 0 || window.bounds.isEmpty() ||

@@ -68,12 +68,25 @@ Expected<QImage> FakePlatform::grabWindow(quint32 windowNumber)
 bool FakePlatform::activateWindow(quint32 windowNumber)
 {
     activatedWindows.append(windowNumber);
-    return true;
+    return activateAnswer;
+}
+
+bool FakePlatform::requestEventPostingAccess()
+{
+    ++eventRequestCalls;
+    eventAccess = eventAccessAfterRequest;
+    return eventAccess;
 }
 
 Expected<void> FakePlatform::postWheelClicks(const QPoint &rootPoint, int clicks)
 {
+    if (wheelFailure)
+        return *wheelFailure;
     wheels.append({rootPoint, clicks});
+    // Synthetic clicks land where the pointer is: it moves to the point first.
+    rootPointer = rootPoint;
+    if (onPostWheelClicks)
+        onPostWheelClicks();
     return {};
 }
 

@@ -23,6 +23,12 @@ public:
     bool screenAccess = true;
     bool screenAccessAfterRequest = true; // what requestScreenCaptureAccess grants
     bool eventAccess = true;
+    bool eventAccessAfterRequest = true; // what requestEventPostingAccess grants
+    bool activateAnswer = true;          // false: the window to activate is gone
+    // When set, every postWheelClicks fails with it.
+    std::optional<Error> wheelFailure;
+    // Runs after the clicks were posted (the pointer is at the click point), e.g. to move it as a user.
+    std::function<void()> onPostWheelClicks;
     bool compositing = false;
     // The whole root window's pixels: grabRootRect cuts from it (transparent outside).
     QImage rootImage;
@@ -38,6 +44,7 @@ public:
     // --- Record ---
     int preflightCalls = 0;
     int requestCalls = 0;
+    int eventRequestCalls = 0;
     QList<QRect> grabbedRects;
     QList<quint32> grabbedWindows;
     QList<QUrl> openedUrls;
@@ -67,7 +74,7 @@ public:
     qint32 processId() const override { return pid; }
     bool activateWindow(quint32 windowNumber) override;
     bool preflightEventPostingAccess() override { return eventAccess; }
-    bool requestEventPostingAccess() override { return eventAccess; }
+    bool requestEventPostingAccess() override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
     QPoint pointerRootPosition() const override { return rootPointer; }
     void warpPointer(const QPoint &rootPoint) override;
