@@ -1,0 +1,136 @@
+#include "scrolling/scrolling_capture_window_controller.h"
+
+#include "capture/screen_capture_service.h"
+#include "scrolling/platform_scroll_driver.h"
+#include "scrolling/scrolling_capture_layout.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace lumisnap {
+
+Expected<std::unique_ptr<ScrollingCaptureWindowController>>
+ScrollingCaptureWindowController::create(ScrollingCaptureRequest request, std::unique_ptr<ScrollDriver> driver,
+                                         Platform &platform, SettingsOpener openAccessibilitySettings)
+{
+    Expected<std::unique_ptr<ScrollingCaptureModel>> model =
+        ScrollingCaptureModel::create(request.firstImage, request.rect, std::move(driver));
+    if (!model)
+        return model.error();
+    std::unique_ptr<ScrollingCaptureWindowController> controller(
+        new ScrollingCaptureWindowController(std::move(*model), platform));
+    ScrollingCaptureWindowController &c = *controller;
+
+    // The panel: a floating tool window that stays above the target and never takes the focus.
+    c.m_panel = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                                                       Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                       Qt::WindowCloseButtonHint);
+    c.m_panel->setWindowTitle(QStringLiteral("Scrolling Capture"));
+    c.m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto *layout = new QVBoxLayout(c.m_panel.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    c.m_controls = new ScrollingCaptureControls(*c.m_model, c.m_panel.get());
+    layout->addWidget(c.m_controls);
+    c.m_panel->setFixedSize(controlsPanelSize.toSize());
+    c.m_panel->installEventFilter(&c);
+    connect(c.m_controls, &ScrollingCaptureControls::accessibilitySettingsRequested, &c,
+            [opener = std::move(openAccessibilitySettings)] {
+                if (opener)
+                    opener();
+            });
+
+    c.m_outline = std::make_unique<ScrollingOutlineWindow>(globalToQtRect(platform, request.rect));
+
+    c.m_model->setOnEnd([self = QPointer(&c), onEnd = std::move(request.onEnd)](std::optional<QImage> image) {
+        if (self) {
+            self->m_outline->close();
+            self->m_panel->close();
+        }
+        if (onEnd)
+            onEnd(std::move(image));
+    });
+
+    c.place();
+    c.m_outline->show();
+    c.m_outline->raise();
+    return controller;
+}
+
+ScrollingCaptureWindowController::ScrollingCaptureWindowController(std::unique_ptr<ScrollingCaptureModel> model,
+                                                                   Platform &platform)
+    : m_model(std::move(model)), m_platform(platform)
+{
+}
+
+ScrollingCaptureWindowController::~ScrollingCaptureWindowController()
+{
+    if (m_panel)
+        m_panel->removeEventFilter(this);
+}
+
+void ScrollingCaptureWindowController::place()
+{
+    const std::optional<ScreenInfo> screen = ScreenCaptureService(m_platform).screenContaining(m_model->rect());
+    const QRectF visible = screen ? screen->visibleFrame : QRectF(0, 0, 1440, 900);
+    m_placedFrameSize = m_panel->frameGeometry().size();
+    const QSizeF size(m_placedFrameSize);
+    m_panelFrame = QRectF(controlsPanelOrigin(visible, m_model->rect(), size), size);
+    m_panel->move(globalToQtRect(m_platform, m_panelFrame).topLeft());
+}
+
+bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel.get()) {
+        switch (event->type()) {
+        case QEvent::Close:
+            // However the panel closes, the capture ends (after the end this does nothing), and
+            // the store hears of it once the panel is gone.
+            m_panel->hide();
+            m_model->cancel();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            // The window manager's frame arrives after the panel is shown: place it again with it.
+            if (m_panel->frameGeometry().size() != m_placedFrameSize)
+                place();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScrollingCaptureWindowController::showWindow()
+{
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+}
+
+void ScrollingCaptureWindowController::setStatusText(const QString &text)
+{
+    m_model->setStatus(text);
+}
+
+void ScrollingCaptureWindowController::cancel()
+{
+    m_model->cancel();
+}
+
+std::function<Expected<std::unique_ptr<ScrollingCaptureController>>(ScrollingCaptureRequest)>
+makeScrollingCaptureFactory(Platform &platform)
+{
+    return [&platform](ScrollingCaptureRequest request) -> Expected<std::unique_ptr<ScrollingCaptureController>> {
+        auto driver = std::make_unique<PlatformScrollDriver>(platform, request.rect);
+        // An X server either offers synthetic input (XTEST) or not; no desktop has a setting for it.
+        auto controller = ScrollingCaptureWindowController::create(std::move(request), std::move(driver), platform,
+                                                                   [] { return false; });
+        if (!controller)
+            return controller.error();
+        return std::unique_ptr<ScrollingCaptureController>(std::move(*controller));
+    };
+}
+
+} // namespace lumisnap
