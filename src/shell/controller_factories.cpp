@@ -1,5 +1,6 @@
 #include "shell/controller_factories.h"
 
+#include "scrolling/scrolling_capture_window_controller.h"
 #include "selection/area_selection_controller.h"
 
 namespace lumisnap {
@@ -8,6 +9,7 @@ CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPres
 {
     CaptureControllerFactories factories;
     factories.areaSelection = makeAreaSelectionFactory(platform, alerts);
+    factories.scrollingCapture = makeScrollingCaptureFactory(platform);
     return factories;
 }
 
