@@ -14,7 +14,7 @@ LUMISNAP_PACKAGES=(
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
 )
 # Only the benchmarks' peers.
-LUMISNAP_BENCH_PACKAGES=(libopencv-dev scrot)
+LUMISNAP_BENCH_PACKAGES=(libopencv-dev scrot flameshot dbus-bin)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
