@@ -1,7 +1,6 @@
 #include "selection/area_selection_controller.h"
 
 #include "core/capture_error.h"
-#include "core/image_operations.h"
 #include "core/screen_space.h"
 #include "selection/area_selection_geometry.h"
 #include "selection/area_selection_view.h"
@@ -68,17 +67,16 @@ QCoro::Task<> AreaSelectionOverlayController::setUp(QPointer<AreaSelectionOverla
 
 Expected<void> AreaSelectionOverlayController::presentOverlays(const QList<FrozenScreen> &frozen)
 {
-    std::vector<std::pair<FrozenScreen, QImage>> prepared;
+    // The loupe only reads the frozen pictures, so each serves as its own bitmap: no copy delays
+    // the overlays.
     for (const FrozenScreen &screen : frozen) {
-        Expected<QImage> bitmap = bitmapRepresentation(screen.image);
-        if (!bitmap)
-            return bitmap.error();
-        prepared.emplace_back(screen, std::move(*bitmap));
+        if (screen.image.isNull())
+            return CaptureError::emptyCapture;
     }
 
     const QPointer<AreaSelectionOverlayController> self(this);
-    for (auto &[screen, bitmap] : prepared) {
-        auto *view = new AreaSelectionView(screen.image, std::move(bitmap), m_request.instruction);
+    for (const FrozenScreen &screen : frozen) {
+        auto *view = new AreaSelectionView(screen.image, screen.image, m_request.instruction);
         view->onCancel = [self] {
             if (self)
                 self->finish();
@@ -188,10 +186,12 @@ void AreaSelectionOverlayController::handleSelection(const QRectF &rect, const F
 }
 
 std::function<std::unique_ptr<AreaSelectionController>(AreaSelectionRequest, ScreenCaptureService)>
-makeAreaSelectionFactory(Platform &platform, AlertPresenter &alerts)
+makeAreaSelectionFactory(Platform &platform, AlertPresenter &alerts, std::function<bool()> startedFromMenu)
 {
-    return [&platform, &alerts](AreaSelectionRequest request, ScreenCaptureService service) {
-        return std::make_unique<AreaSelectionOverlayController>(std::move(request), service, platform, alerts);
+    return [&platform, &alerts, startedFromMenu](AreaSelectionRequest request, ScreenCaptureService service) {
+        using namespace std::chrono_literals;
+        const auto delay = !startedFromMenu || startedFromMenu() ? AreaSelectionOverlayController::menuCloseDelay : 0ms;
+        return std::make_unique<AreaSelectionOverlayController>(std::move(request), service, platform, alerts, delay);
     };
 }
 

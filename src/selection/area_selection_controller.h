@@ -28,19 +28,20 @@ class OverlayInputGrab;
 // overlays, the keyboard and the pointer are released. Errors are shown as alerts here.
 class AreaSelectionOverlayController : public QObject, public AreaSelectionController {
 public:
-    // How long the selection waits before it reads the screens, so that a menu that started it
-    // has closed.
-    static constexpr std::chrono::milliseconds defaultStartDelay{150};
+    // How long a selection started from a menu waits before it reads the screens, so that the
+    // menu has closed and what it covered has been repainted.
+    static constexpr std::chrono::milliseconds menuCloseDelay{150};
 
     AreaSelectionOverlayController(AreaSelectionRequest request, ScreenCaptureService captureService,
                                    Platform &platform, AlertPresenter &alerts,
-                                   std::chrono::milliseconds startDelay = defaultStartDelay);
+                                   std::chrono::milliseconds startDelay = menuCloseDelay);
     ~AreaSelectionOverlayController() override;
 
     void begin() override;
     // Ends the selection; safe to call any number of times.
     void finish();
     bool hasFinished() const { return m_hasFinished; }
+    std::chrono::milliseconds startDelay() const { return m_startDelay; }
 
     // A finished drag of `rect` (global space) on `frozen`'s screen, turned into the result.
     void handleSelection(const QRectF &rect, const FrozenScreen &frozen);
@@ -79,8 +80,10 @@ private:
     std::unique_ptr<OverlayInputGrab> m_grab;
 };
 
-// The factory the store builds area selections with.
+// The factory the store builds area selections with. A selection waits for the menu to close when
+// `startedFromMenu` says it was started from one; otherwise (the command line, a shortcut of the
+// desktop) it reads the screens at once.
 std::function<std::unique_ptr<AreaSelectionController>(AreaSelectionRequest, ScreenCaptureService)>
-makeAreaSelectionFactory(Platform &platform, AlertPresenter &alerts);
+makeAreaSelectionFactory(Platform &platform, AlertPresenter &alerts, std::function<bool()> startedFromMenu);
 
 } // namespace lumisnap

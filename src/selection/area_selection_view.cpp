@@ -14,6 +14,9 @@ AreaSelectionView::AreaSelectionView(const QImage &frozenImage, std::optional<QI
       m_overlay(new SelectionOverlayView(std::move(frozenBitmap), std::move(instruction), this))
 {
     m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The frozen picture covers everything: no background to fill first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);

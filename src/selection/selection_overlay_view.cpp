@@ -113,13 +113,21 @@ void SelectionOverlayView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const OverlayFrame parts = frame();
 
-    // Dimming everywhere but inside the selection.
-    QPainterPath dimming;
-    dimming.setFillRule(Qt::OddEvenFill);
-    dimming.addRect(rect());
-    if (hasArea(m_selection))
-        dimming.addRect(*m_selection);
-    painter.fillPath(dimming, QColor::fromRgbF(0, 0, 0, float(dimmingOpacity)));
+    // Dimming everywhere but inside the selection: the bands above, below and beside it.
+    const QColor dim = QColor::fromRgbF(0, 0, 0, float(dimmingOpacity));
+    const QRectF all = rect();
+    if (hasArea(m_selection)) {
+        const QRectF s = m_selection->intersected(all);
+        for (const QRectF &band : {QRectF(all.left(), all.top(), all.width(), s.top() - all.top()),
+                                   QRectF(all.left(), s.bottom(), all.width(), all.bottom() - s.bottom()),
+                                   QRectF(all.left(), s.top(), s.left() - all.left(), s.height()),
+                                   QRectF(s.right(), s.top(), all.right() - s.right(), s.height())}) {
+            if (band.width() > 0 && band.height() > 0)
+                painter.fillRect(band, dim);
+        }
+    } else {
+        painter.fillRect(all, dim);
+    }
 
     painter.setRenderHint(QPainter::Antialiasing);
     if (hasArea(m_selection))

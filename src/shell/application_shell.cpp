@@ -7,6 +7,7 @@
 #include "shell/tray_menu.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,7 +19,8 @@ ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, O
     : QObject(parent), m_platform(platform), m_options(std::move(options))
 {
     m_store = std::make_unique<CaptureStore>(m_options.exportService, alerts, m_options.autosaveDelay, platform,
-                                             makeControllerFactories(platform, alerts));
+                                             makeControllerFactories(platform, alerts,
+                                                                     [this] { return !m_runningBusCommand; }));
     // A restart has run the quit guard already; its quit normally goes through at once.
     m_store->setQuitHandler([this] { requestQuit(); });
     // The new instance waits for this one to end, then takes its place on the session bus.
@@ -39,7 +41,10 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
     const auto capture = [&](void (CaptureStore::*start)()) {
         if (m_store->isCapturing())
             return reply(QStringLiteral("A capture is already in progress."));
-        (m_store.get()->*start)();
+        {
+            const QScopedValueRollback<bool> fromBus(m_runningBusCommand, true);
+            (m_store.get()->*start)();
+        }
         reply(std::nullopt);
     };
     switch (command) {

@@ -75,6 +75,8 @@ private:
     std::unique_ptr<TrayMenu> m_menu;
     std::unique_ptr<SettingsWindow> m_settings;
     bool m_stopping = false;
+    // A command from the session bus is starting a capture: no menu of ours has to close first.
+    bool m_runningBusCommand = false;
 };
 
 } // namespace lumisnap

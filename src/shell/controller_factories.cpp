@@ -5,10 +5,11 @@
 
 namespace lumisnap {
 
-CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPresenter &alerts)
+CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPresenter &alerts,
+                                                   std::function<bool()> startedFromMenu)
 {
     CaptureControllerFactories factories;
-    factories.areaSelection = makeAreaSelectionFactory(platform, alerts);
+    factories.areaSelection = makeAreaSelectionFactory(platform, alerts, startedFromMenu);
     factories.scrollingCapture = makeScrollingCaptureFactory(platform);
     return factories;
 }

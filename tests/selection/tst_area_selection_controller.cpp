@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace lumisnap;
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void finishBeforeTheOverlaysAppearLeavesNothing_data();
     void finishBeforeTheOverlaysAppearLeavesNothing();
     void destroyedDuringTheSetupReportsNothing();
+    void onlyASelectionFromAMenuWaitsForItToClose();
 
 private:
     std::unique_ptr<AreaSelectionOverlayController> start(bool scrolling = false);
@@ -380,6 +382,28 @@ void AreaSelectionControllerTest::destroyedDuringTheSetupReportsNothing()
     m_controller.reset();
     QVERIFY(!anyOverlayVisible());
     QVERIFY(m_store.events.isEmpty());
+}
+
+void AreaSelectionControllerTest::onlyASelectionFromAMenuWaitsForItToClose()
+{
+    bool fromMenu = true;
+    const auto factory = makeAreaSelectionFactory(m_platform, m_alerts, [&fromMenu] { return fromMenu; });
+    QElapsedTimer sinceBegin;
+    qint64 firstGrab = -1;
+    m_platform.onGrabRootRect = [&] {
+        if (firstGrab < 0)
+            firstGrab = sinceBegin.elapsed();
+    };
+    std::unique_ptr<AreaSelectionController> fromTheMenu = factory(m_store.request(false), ScreenCaptureService(m_platform));
+    sinceBegin.start();
+    fromTheMenu->begin();
+    QTRY_VERIFY(firstGrab >= 0);
+    QVERIFY2(firstGrab >= AreaSelectionOverlayController::menuCloseDelay.count(), qPrintable(QString::number(firstGrab)));
+    fromTheMenu.reset();
+
+    fromMenu = false;
+    const std::unique_ptr<AreaSelectionController> fromTheBus = factory(m_store.request(false), ScreenCaptureService(m_platform));
+    QCOMPARE(dynamic_cast<AreaSelectionOverlayController &>(*fromTheBus).startDelay(), 0ms);
 }
 
 QTEST_MAIN(AreaSelectionControllerTest)
