@@ -12,6 +12,7 @@ LUMISNAP_PACKAGES=(
   zlib1g-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 xdotool x11-utils
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
+  desktop-file-utils
 )
 # Only the benchmarks' peers.
 LUMISNAP_BENCH_PACKAGES=(libopencv-dev scrot flameshot dbus-bin)
