@@ -69,6 +69,38 @@ private:
         return pixelsOf(QImage(file));
     }
 
+    // The visible windows of the instance (WM_CLASS Lumisnap), as xdotool sees them.
+    static QList<QRect> visibleProgramWindows()
+    {
+        QList<QRect> windows;
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                      QStringLiteral("Lumisnap")});
+        search.waitForFinished();
+        for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
+            if (id.isEmpty())
+                continue;
+            QProcess geometry;
+            geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                       QString::fromLatin1(id)});
+            geometry.waitForFinished();
+            QHash<QByteArray, int> values;
+            for (const QByteArray &line : geometry.readAllStandardOutput().split('\n')) {
+                const qsizetype equals = line.indexOf('=');
+                if (equals > 0)
+                    values.insert(line.left(equals), line.mid(equals + 1).toInt());
+            }
+            windows << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        }
+        return windows;
+    }
+
+    static void xdotool(const QStringList &arguments)
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    }
+
     // One PNG in Downloads, with exactly the pixels on screen.
     void verifyOneCaptureOfTheScreen(const LumisnapSession &session)
     {
@@ -89,6 +121,13 @@ private Q_SLOTS:
         m_screen = pattern(screen.size());
         m_pattern = std::make_unique<PatternWindow>(m_screen);
         m_pattern->setGeometry(screen);
+    }
+
+    // Each test starts with the pattern on screen.
+    void init()
+    {
+        if (m_pattern->isVisible())
+            return;
         m_pattern->showFullScreen(); // above the panel
         QVERIFY(waitUntil([&] { return rootPixels() == m_screen; }));
     }
@@ -108,6 +147,31 @@ private Q_SLOTS:
         QCOMPARE(tray.exitCode, 1);
         QVERIFY2(tray.err.contains("no recent captures"), tray.err.constData());
         QCOMPARE(session.instancePid(), first);
+    }
+
+    // The tray icon opens its menu on a left click too.
+    void leftClickOpensTheMenu()
+    {
+        m_pattern->hide(); // it covers the panel
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QVERIFY(session.startInstance());
+        const auto find = [](auto condition) {
+            for (const QRect &window : visibleProgramWindows()) {
+                if (condition(window))
+                    return window;
+            }
+            return QRect();
+        };
+        const auto isIcon = [](const QRect &w) { return w.width() <= 64 && w.height() <= 64; };
+        const auto isMenu = [](const QRect &w) { return w.height() > 100; };
+        QRect icon;
+        QVERIFY(waitUntil([&] { return (icon = find(isIcon)).isValid(); }));
+        QVERIFY(!find(isMenu).isValid());
+        xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(icon.center().y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY(waitUntil([&] { return find(isMenu).isValid(); }));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY(waitUntil([&] { return !find(isMenu).isValid(); }));
     }
 
     void fullThenQuitSavesTheScreen()
