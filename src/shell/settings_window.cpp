@@ -179,6 +179,35 @@ QWidget *identityHeader()
     return header;
 }
 
+// The bordered prominent button: filled with the accent colour, white title.
+class ProminentButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = accentBlue();
+        if (!isEnabled())
+            fill.setAlphaF(0.45);
+        else if (isDown())
+            fill = fill.darker(118);
+        else if (underMouse())
+            fill = fill.lighter(108);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 1.5, -0.5, -1.5), 5, 5);
+        painter.fillPath(shape, fill);
+        if (hasFocus()) {
+            painter.setPen(QPen(fill.darker(140), 1));
+            painter.drawPath(shape);
+        }
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 // One way to obtain screen access: symbol, title, and its button.
 QWidget *permissionActionRow(const QString &title, const QString &symbolName, bool prominent,
                              const QString &buttonObjectName, std::function<void()> action)
@@ -191,17 +220,11 @@ QWidget *permissionActionRow(const QString &title, const QString &symbolName, bo
     layout->addWidget(symbol(symbolName, accentBlue(), 16, 24));
     layout->addWidget(textLabel(title));
     layout->addStretch(1);
-    auto *button = new QPushButton(title);
+    QPushButton *button = prominent ? new ProminentButton(title) : new QPushButton(title);
     button->setObjectName(buttonObjectName);
     button->setMinimumWidth(132);
     button->setAutoDefault(false);
-    if (prominent) {
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::Button, accentBlue());
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        button->setPalette(palette);
-        button->setProperty("prominent", true);
-    }
+    button->setProperty("prominent", prominent);
     QObject::connect(button, &QPushButton::clicked, button, std::move(action));
     layout->addWidget(button);
     return row;
