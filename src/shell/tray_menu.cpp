@@ -4,6 +4,7 @@
 #include "shell/icons.h"
 
 #include <QAction>
+#include <QKeyEvent>
 
 namespace lumisnap {
 
@@ -43,7 +44,26 @@ TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std:
     connect(&store, &CaptureStore::isCapturingChanged, this, &TrayMenu::updateEnabledStates);
     connect(&store, &CaptureStore::itemsChanged, this, &TrayMenu::updateEnabledStates);
     connect(&m_menu, &QMenu::aboutToShow, this, &TrayMenu::updateEnabledStates);
+    m_menu.installEventFilter(this);
     updateEnabledStates();
+}
+
+bool TrayMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_menu || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    // An open popup menu takes the keyboard: its entries' shortcuts are ours to run.
+    const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+    for (QAction *action : m_actions) {
+        if (action->shortcut().isEmpty() || action->shortcut() != pressed)
+            continue;
+        if (action->isEnabled()) {
+            m_menu.hide();
+            action->trigger();
+        }
+        return true;
+    }
+    return false;
 }
 
 TrayMenu::~TrayMenu() = default;

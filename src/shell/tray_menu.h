@@ -12,7 +12,7 @@ class CaptureStore;
 
 // The tray icon's menu: the four capture commands, Open Recent Captures, Settings… and Quit, each
 // with its icon and shortcut. The capture entries are disabled while a capture runs, Open Recent
-// Captures while there is none.
+// Captures while there is none. While the menu is open, the shortcuts run their entries.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +32,9 @@ public:
 
     QMenu &menu() { return m_menu; }
     QAction *action(Entry entry) const { return m_actions[entry]; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateEnabledStates();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,6 +133,28 @@ private Q_SLOTS:
 
         program.store().dismissItem(*program.store().items().first());
         QCOMPARE(enabled(), QStringLiteral("1111011"));
+    }
+
+    // The open menu has the keyboard: a shortcut runs its entry, unless the entry is disabled.
+    void shortcutsInTheOpenMenu()
+    {
+        Program program;
+        QMenu &menu = program.shell->menu();
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::keyClick(&menu, Qt::Key_3, Qt::ControlModifier);
+        QVERIFY(program.store().isCapturing());
+        QVERIFY(!menu.isVisible());
+
+        // During the capture, Ctrl+4 does nothing; Ctrl+, still opens the settings.
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::keyClick(&menu, Qt::Key_4, Qt::ControlModifier);
+        QVERIFY(!program.store().areaSelectionController());
+        QVERIFY(!program.shell->settingsWindow());
+        QTest::keyClick(&menu, Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(program.shell->settingsWindow());
+        QTRY_VERIFY(!program.store().isCapturing());
     }
 
     // Quit from the menu and from `lumisnap quit`: unsaved captures are written first; a save
