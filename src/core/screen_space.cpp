@@ -28,6 +28,36 @@ QRectF globalRectFromDisplayLocal(const QRectF &localRect, const QRectF &screenF
                   localRect.width(), localRect.height());
 }
 
+QPointF displayLocalPoint(QPointF globalPoint, const QRectF &screenFrame)
+{
+    return {globalPoint.x() - screenFrame.left(), screenFrame.bottom() - globalPoint.y()};
+}
+
+QPointF globalPointFromDisplayLocal(QPointF localPoint, const QRectF &screenFrame)
+{
+    return {screenFrame.left() + localPoint.x(), screenFrame.bottom() - localPoint.y()};
+}
+
+QRectF displayLocalBounds(const QRectF &globalRect, const QRectF &screenFrame)
+{
+    const QRectF r = globalRect.normalized();
+    return QRectF(r.left() - screenFrame.left(), screenFrame.bottom() - r.bottom(), r.width(), r.height());
+}
+
+QRectF globalRectThroughScreen(const QRect &rootRect, const QRect &screenRootGeometry,
+                               const QRectF &screenFrame)
+{
+    // Pixels per point of this screen, from the pair itself.
+    const double scale = screenFrame.width() > 0 && screenRootGeometry.width() > 0
+                             ? screenRootGeometry.width() / screenFrame.width()
+                             : 1.0;
+    // QRect's bottom() is the last row; the rectangle's lower edge lies one row further down.
+    const double lowerEdge = double(rootRect.y()) + rootRect.height();
+    return QRectF(screenFrame.left() + (rootRect.x() - screenRootGeometry.x()) / scale,
+                  screenFrame.bottom() - (lowerEdge - screenRootGeometry.y()) / scale,
+                  rootRect.width() / scale, rootRect.height() / scale);
+}
+
 bool frameContains(const QRectF &frame, QPointF point)
 {
     return point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top() &&

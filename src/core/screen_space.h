@@ -58,6 +58,20 @@ QRectF displayLocalRect(const QRectF &globalRect, const QRectF &screenFrame);
 // The reverse: a rectangle local to the screen (points, top-left origin, y down) in the global space.
 QRectF globalRectFromDisplayLocal(const QRectF &localRect, const QRectF &screenFrame);
 
+// A point of the global space seen from a screen's top-left corner (points, y down), and back.
+// Neither is clipped to the screen.
+QPointF displayLocalPoint(QPointF globalPoint, const QRectF &screenFrame);
+QPointF globalPointFromDisplayLocal(QPointF localPoint, const QRectF &screenFrame);
+// A rectangle of the global space seen from a screen's top-left corner (points, y down), exact and
+// not clipped: a window reaching past the screen's edge keeps its full size.
+QRectF displayLocalBounds(const QRectF &globalRect, const QRectF &screenFrame);
+
+// A rectangle in root coordinates placed in the global space through one screen: its offset from
+// the screen's root geometry, in that screen's points, is kept from the screen's frame. Screens
+// whose root tops do not line up therefore each place their own windows.
+QRectF globalRectThroughScreen(const QRect &rootRect, const QRect &screenRootGeometry,
+                               const QRectF &screenFrame);
+
 // The smallest rectangle with integer edges that holds `rect`.
 QRectF integralRect(const QRectF &rect);
 

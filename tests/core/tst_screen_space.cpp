@@ -68,6 +68,67 @@ private Q_SLOTS:
         QCOMPARE(space.toGlobal(root), global);
         QCOMPARE(space.toRoot(global), root);
     }
+
+    // Root rectangles placed through the screen that shows them, including a screen whose top
+    // does not line up with the primary's and one with its own scale.
+    void throughScreen_data()
+    {
+        QTest::addColumn<QRect>("screenRoot");
+        QTest::addColumn<QRectF>("frame");
+        QTest::addColumn<QRect>("root");
+        QTest::addColumn<QRectF>("global");
+
+        QTest::newRow("primary") << QRect(0, 0, 1440, 900) << QRectF(0, 0, 1440, 900)
+                                 << QRect(100, 50, 400, 300) << QRectF(100, 550, 400, 300);
+        QTest::newRow("taller screen to the right, 300 px lower")
+            << QRect(1440, 300, 1280, 1024) << QRectF(1440, -424, 1280, 1024) << QRect(1500, 400, 200, 100)
+            << QRectF(1500, 400, 200, 100);
+        QTest::newRow("screen left of the primary, above it")
+            << QRect(0, 0, 1920, 1080) << QRectF(-1920, 900, 1920, 1080) << QRect(120, 80, 800, 600)
+            << QRectF(-1800, 1300, 800, 600);
+        QTest::newRow("scale 2") << QRect(0, 0, 2880, 1800) << QRectF(0, 0, 1440, 900)
+                                 << QRect(200, 100, 800, 600) << QRectF(100, 550, 400, 300);
+        QTest::newRow("window reaching past the screen keeps its size")
+            << QRect(0, 0, 1440, 900) << QRectF(0, 0, 1440, 900) << QRect(-100, 800, 400, 300)
+            << QRectF(-100, -200, 400, 300);
+    }
+
+    void throughScreen()
+    {
+        QFETCH(QRect, screenRoot);
+        QFETCH(QRectF, frame);
+        QFETCH(QRect, root);
+        QFETCH(QRectF, global);
+        QCOMPARE(globalRectThroughScreen(root, screenRoot, frame), global);
+    }
+
+    // Unclipped screen-local views of global points and rectangles, y down from the top-left.
+    void displayLocal_data()
+    {
+        QTest::addColumn<QRectF>("frame");
+        QTest::addColumn<QRectF>("global");
+        QTest::addColumn<QRectF>("local");
+
+        QTest::newRow("inside the primary")
+            << QRectF(0, 0, 1440, 900) << QRectF(100, 550, 400, 300) << QRectF(100, 50, 400, 300);
+        QTest::newRow("lower screen, partly off its left edge")
+            << QRectF(1440, -424, 1280, 1024) << QRectF(1400, 400, 200, 100) << QRectF(-40, 100, 200, 100);
+        QTest::newRow("fractional") << QRectF(0, 0, 100, 100) << QRectF(10.5, 20.25, 30, 40)
+                                    << QRectF(10.5, 39.75, 30, 40);
+    }
+
+    void displayLocal()
+    {
+        QFETCH(QRectF, frame);
+        QFETCH(QRectF, global);
+        QFETCH(QRectF, local);
+        QCOMPARE(displayLocalBounds(global, frame), local);
+        QCOMPARE(globalRectFromDisplayLocal(local, frame), global);
+        // A rectangle's top-left corner in local terms is its top-left corner in global terms.
+        const QPointF globalTopLeft(global.left(), global.bottom());
+        QCOMPARE(displayLocalPoint(globalTopLeft, frame), local.topLeft());
+        QCOMPARE(globalPointFromDisplayLocal(local.topLeft(), frame), globalTopLeft);
+    }
 };
 
 QTEST_GUILESS_MAIN(ScreenSpaceTest)
