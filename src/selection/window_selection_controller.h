@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/capture_controllers.h"
+#include "core/alert_presenter.h"
+#include "core/cancellation.h"
+#include "core/platform.h"
+#include "selection/window_list.h"
+#include "selection/window_selection_timer.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+
+namespace lumisnap {
+
+class OverlayInputGrab;
+class WindowSelectionView;
+struct FrozenScreen;
+
+struct WindowSelectionEnvironment {
+    Platform *platform = nullptr;
+    AlertPresenter *alerts = nullptr;
+    WindowSelectionTimerFactory makeTimer = makeEventLoopTimer;
+    // Without a compositing manager the screens are frozen first, after this pause, so that a
+    // menu that started the selection has gone from the screen.
+    std::chrono::milliseconds freezeDelay{150};
+};
+
+// The window selection: an overlay on every screen that highlights the window under the pointer
+// and reports the one clicked. The overlays hold the keyboard and the pointer while they are up.
+//
+// It ends in one of three ways, each with exactly one onFinish: Escape (no selection), a click on
+// a window once armed (onFinish, then onSelection), or nothing to select at all (onFinish, then
+// an alert, without overlays). A picked window is reported only once the overlays are gone from
+// the screen: without a compositing manager, once the screen under the window has been
+// repainted, so that a capture of the window never shows an overlay.
+class WindowSelectionOverlayController : public QObject, public WindowSelectionController {
+public:
+    WindowSelectionOverlayController(WindowSelectionRequest request, WindowSelectionEnvironment environment);
+    // Closes the overlays without reporting anything.
+    ~WindowSelectionOverlayController() override;
+
+    void begin() override;
+    // Closes the overlays and reports the end (onFinish), once.
+    void close();
+
+    // The overlays, one per screen in the platform's order; empty until they are shown.
+    QList<WindowSelectionView *> windows() const;
+    // The overlay that holds the keyboard and the pointer.
+    WindowSelectionView *keyWindow() const { return m_keyWindow; }
+
+private:
+    static QCoro::Task<> freezeAndPresent(QPointer<WindowSelectionOverlayController> self, CancellationToken token);
+    static QCoro::Task<> deliverWhenRepainted(QPointer<WindowSelectionOverlayController> self, quint32 windowNumber,
+                                              QRect rootRect, QImage before, QImage overlay,
+                                              CancellationToken token);
+    void present(const QList<FrozenScreen> &screens);
+    void releaseAndHideOverlays();
+    void select(quint32 windowNumber);
+    void deliver(quint32 windowNumber);
+    void fail(const Error &error);
+
+    WindowSelectionRequest m_request;
+    WindowSelectionEnvironment m_environment;
+    QList<WindowInfo> m_selectableWindows;
+    QList<QPointer<WindowSelectionView>> m_windows;
+    QPointer<WindowSelectionView> m_keyWindow;
+    std::unique_ptr<OverlayInputGrab> m_grab;
+    TaskHandle m_task;
+    bool m_isSelecting = false;
+    bool m_hasFinished = false;
+};
+
+// Builds the store's window selections on `platform`, with errors shown through `alerts`.
+std::function<std::unique_ptr<WindowSelectionController>(WindowSelectionRequest)>
+makeWindowSelectionFactory(Platform &platform, AlertPresenter &alerts);
+
+// Without a compositing manager: how often the screen under a picked window is read while it
+// repaints, and for how long at most.
+inline constexpr std::chrono::milliseconds windowRepaintPollInterval{20};
+inline constexpr std::chrono::milliseconds windowRepaintDeadline{1000};
+
+} // namespace lumisnap
