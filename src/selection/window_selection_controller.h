@@ -6,6 +6,7 @@
 #include "core/platform.h"
 #include "selection/window_list.h"
 #include "selection/window_selection_timer.h"
+#include "selection/window_selection_view.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -19,7 +20,6 @@
 namespace lumisnap {
 
 class OverlayInputGrab;
-class WindowSelectionView;
 struct FrozenScreen;
 
 struct WindowSelectionEnvironment {
@@ -28,7 +28,8 @@ struct WindowSelectionEnvironment {
     WindowSelectionTimerFactory makeTimer = makeEventLoopTimer;
     // Without a compositing manager the screens are frozen first, after this pause, so that a
     // menu that started the selection has gone from the screen.
-    std::chrono::milliseconds freezeDelay{150};
+    std::chrono::milliseconds freezeDelay = menuCloseDelay;
+    static constexpr std::chrono::milliseconds menuCloseDelay{150};
 };
 
 // The window selection: an overlay on every screen that highlights the window under the pointer
@@ -76,9 +77,11 @@ private:
     bool m_hasFinished = false;
 };
 
-// Builds the store's window selections on `platform`, with errors shown through `alerts`.
+// Builds the store's window selections on `platform`, with errors shown through `alerts`. Without a
+// compositing manager a selection waits for the menu to close before it freezes the screens when
+// `startedFromMenu` says it was started from one; otherwise it reads them at once.
 std::function<std::unique_ptr<WindowSelectionController>(WindowSelectionRequest)>
-makeWindowSelectionFactory(Platform &platform, AlertPresenter &alerts);
+makeWindowSelectionFactory(Platform &platform, AlertPresenter &alerts, std::function<bool()> startedFromMenu);
 
 // Without a compositing manager: how often the screen under a picked window is read while it
 // repaints, and for how long at most.

@@ -2,6 +2,7 @@
 
 #include "scrolling/scrolling_capture_window_controller.h"
 #include "selection/area_selection_controller.h"
+#include "selection/window_selection_controller.h"
 
 namespace lumisnap {
 
@@ -11,6 +12,7 @@ CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPres
     CaptureControllerFactories factories;
     factories.areaSelection = makeAreaSelectionFactory(platform, alerts, startedFromMenu);
     factories.scrollingCapture = makeScrollingCaptureFactory(platform);
+    factories.windowSelection = makeWindowSelectionFactory(platform, alerts, startedFromMenu);
     return factories;
 }
 
