@@ -123,8 +123,9 @@ void WindowSelectionOverlayController::present(const QList<FrozenScreen> &screen
             break;
         }
     }
+    // The keyboard is grabbed, not focused: the window that has the focus keeps it, so that it
+    // looks as it did (title bar, cursor) when it is captured right after the overlays close.
     m_keyWindow->raise();
-    m_keyWindow->activateWindow();
     m_keyWindow->setFocus();
     m_grab = std::make_unique<OverlayInputGrab>(*m_keyWindow);
 }

@@ -291,7 +291,6 @@ private Q_SLOTS:
         m_platform.pointer = pointer;
         QVERIFY(startAndShow());
         QCOMPARE(m_controller->keyWindow(), &view(key));
-        QTRY_COMPARE(QApplication::activeWindow(), &view(key));
     }
 
     // Every overlay follows the global pointer on the 1/30 s poll, with or without events.
