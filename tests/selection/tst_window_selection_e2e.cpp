@@ -30,7 +30,7 @@ namespace {
 
 const bool withCompositor = qEnvironmentVariableIntValue("LUMISNAP_TEST_COMPOSITOR") == 1;
 // The helper's window: on the second screen of the two, else on the one screen.
-const QRect helperClient = withCompositor ? QRect(300, 150, 420, 300) : QRect(2100, 200, 420, 300);
+const QRect helperClient = withCompositor ? QRect(300, 150, 420, 300) : QRect(2100, 400, 420, 300);
 // Where the pointer waits: the desktop of the first screen.
 const QPoint onDesktop(100, 700);
 
