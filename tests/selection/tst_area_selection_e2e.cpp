@@ -213,6 +213,43 @@ private Q_SLOTS:
         m_secondary->setTint(0);
     }
 
+    // The secondary screen at two pixels per point: its overlay shows its picture pixel for pixel,
+    // and the capture keeps every pixel of the selection, grown outwards to whole points.
+    void secondaryScreenAtTwiceTheScale()
+    {
+        qputenv("QT_SCREEN_SCALE_FACTORS", "DUMMY0=1;DUMMY1=2");
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        QVERIFY(session.startInstance());
+        QVERIFY(xdotool(pointerAt({2100, 400})));
+        QCOMPARE(session.run({QStringLiteral("area")}).exitCode, 0);
+        QVERIFY(waitUntil([&] { return overlaysUp(); }, std::chrono::seconds(5)));
+        const Expected<QImage> overlay = m_x11->grabRootRect(QRect(2400, 700, 300, 300));
+        QVERIFY(overlay);
+        int exact = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const QColor is = overlay->pixelColor(x, y);
+                const QColor was = shown({2400 + x, 700 + y});
+                exact += std::abs(is.red() - qRound(was.red() * 0.68)) <= 2 &&
+                         std::abs(is.blue() - qRound(was.blue() * 0.68)) <= 2;
+            }
+        QCOMPARE(exact, 300 * 300);
+
+        // 201 pixels are 100.5 points: the capture holds 101 points, 202 pixels, on each side.
+        QVERIFY(xdotool(pointerAt({2100, 400}) << QStringLiteral("mousedown") << QStringLiteral("1")));
+        QVERIFY(xdotool(pointerAt({2301, 601})));
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(waitUntil([&] { return overlaysGone(); }, std::chrono::seconds(5)));
+        QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session.waitForInstanceToEnd());
+        const QStringList files = session.waitForFiles(session.downloads(), 1);
+        QCOMPARE(files.size(), 1);
+        const QImage saved = pixelsOf(QImage(files.first()));
+        QCOMPARE(saved.size(), QSize(202, 202));
+        QVERIFY(saved == m_secondary->image().copy(QRect(QPoint(2100, 400) - secondaryRoot.topLeft(), QSize(202, 202))));
+    }
+
     void escapeCancelsEvenWhenAnotherProgramHasTheFocus()
     {
         LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
