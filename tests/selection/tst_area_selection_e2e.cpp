@@ -199,6 +199,9 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         QVERIFY(waitUntil([&] { return overlaysGone(); }, std::chrono::seconds(5)));
         QCOMPARE(popup.presses, 0);
+        // The pointer is free again.
+        QVERIFY(xdotool(pointerAt({2300, 500}) << QStringLiteral("click") << QStringLiteral("1")));
+        QVERIFY(waitUntil([&] { return popup.presses == 1; }, std::chrono::seconds(5)));
 
         const LumisnapSession::Result quit = session.run({QStringLiteral("quit")});
         QVERIFY2(quit.exitCode == 0, quit.err.constData());
@@ -273,6 +276,9 @@ private Q_SLOTS:
             QVERIFY(waitUntil([&] { return overlaysGone(); }, std::chrono::seconds(5)));
         }
         QCOMPARE(field.escapes, 0);
+        // The keyboard is free again.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(waitUntil([&] { return field.escapes == 1; }, std::chrono::seconds(5)));
 
         const LumisnapSession::Result quit = session.run({QStringLiteral("quit")});
         QVERIFY2(quit.exitCode == 0, quit.err.constData());
