@@ -1,7 +1,7 @@
 #include "app/capture_store.h"
 
 #include "core/screen_space.h"
-#include "core/atomic_write.h"
+#include "core/output_file.h"
 #include "core/capture_error.h"
 #include "core/image_operations.h"
 
@@ -387,7 +387,7 @@ Expected<QUrl> CaptureStore::writeAndRecord(CaptureItem &item)
         const Expected<QByteArray> data = pngData(item.image());
         if (!data)
             return data.error();
-        if (const Expected<void> written = writeFileAtomically(item.fileURL->toLocalFile(), *data); !written)
+        if (const Expected<void> written = writeOutputFile(item.fileURL->toLocalFile(), *data); !written)
             return written.error();
         url = *item.fileURL;
     } else {

@@ -41,6 +41,14 @@ struct PlatformWindow {
     bool isOnScreen = true;   // mapped and not minimised
 };
 
+// What a window number names, to tell why a window cannot be captured.
+enum class WindowPresence {
+    unknown,      // the platform cannot tell
+    shown,        // a window that is on screen
+    noSuchWindow, // no window has this number
+    rootWindow,   // the desktop's root window, not a window of a program
+    notShown,     // a window that is minimised or otherwise not on screen
+};
 
 // What the program needs from the desktop it runs on. The real implementation talks to X11;
 // tests use a scripted double. All calls are made on the main thread.
@@ -70,6 +78,12 @@ public:
     virtual Expected<QImage> grabWindow(quint32 windowNumber) = 0;
     // Whether a compositing manager runs (window contents are kept off-screen).
     virtual bool isCompositing() const = 0;
+    // What `windowNumber` names right now.
+    virtual WindowPresence windowPresence(quint32 windowNumber) const
+    {
+        Q_UNUSED(windowNumber);
+        return WindowPresence::unknown;
+    }
 
     // --- Windows -----------------------------------------------------------------------------
     // Top-level windows, front to back.

@@ -2,12 +2,12 @@
 
 #include "core/capture_item.h"
 #include "core/image_operations.h"
+#include "core/output_file.h"
 #include "render/annotation_renderer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -42,36 +42,6 @@ Expected<void> makeFolder(const QString &path)
         return fileError(QStringLiteral("Could not create the folder"), path,
                          QString::fromStdString(error.message()));
     return {};
-}
-
-// Creates a file that did not exist and writes `data` into it. Returns the errno of the failure
-// (EEXIST when the name is taken), 0 on success. A file that could not be written in full is
-// removed again, so no truncated file remains under the name.
-int writeNewFile(const QString &path, const QByteArray &data)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    const char *bytes = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        bytes += written;
-        left -= written;
-    }
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error != 0)
-        ::unlink(native.constData());
-    return error;
 }
 
 QString privateFolderName()
@@ -119,11 +89,11 @@ Expected<QUrl> ImageExportService::save(const QImage &image, const QDateTime &cr
     const QString stem = base.chopped(4); // without ".png"
     for (int n = 1;; ++n) {
         const QString candidate = n == 1 ? base : stem % QLatin1Char('.') % QString::number(n) % ".png";
-        const int error = writeNewFile(candidate, *data);
-        if (error == 0)
+        const Expected<bool> written = writeNewFile(candidate, *data);
+        if (!written)
+            return fileError(QStringLiteral("Could not save"), candidate, written.error().message());
+        if (*written)
             return QUrl::fromLocalFile(candidate);
-        if (error != EEXIST)
-            return fileError(QStringLiteral("Could not save"), candidate, systemErrorText(error));
     }
 }
 
@@ -170,13 +140,8 @@ Expected<QUrl> ImageExportService::temporaryDragFile(CaptureItem &item) const
     if (!data)
         return data.error();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fileError(QStringLiteral("Could not write"), path, file.errorString());
-    // The side file is created with the default mode; narrow it before it is moved into place.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(*data) != data->size() || !file.commit())
-        return fileError(QStringLiteral("Could not write"), path, file.errorString());
+    if (const Expected<void> written = writeOutputFile(path, *data, 0600); !written)
+        return fileError(QStringLiteral("Could not write"), path, written.error().message());
 
     item.temporaryDragURL = QUrl::fromLocalFile(path);
     return *item.temporaryDragURL;

@@ -20,7 +20,26 @@ constexpr double minTexture = 8.0;
 constexpr int previewMaxWidth = 192;
 constexpr int previewMaxHeight = 296;
 
-constexpr QImage::Format pieceFormat = QImage::Format_ARGB32_Premultiplied;
+// Pieces hold the frames' pixels in a 32-bit format: the three such formats stay as they are,
+// others become straight ARGB32 (or RGB32 without alpha). Premultiplying would change the
+// colours of nearly transparent pixels.
+QImage::Format pieceFormat(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return image.format();
+    default:
+        return image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    }
+}
+
+QImage asPiece(const QImage &image)
+{
+    const QImage::Format format = pieceFormat(image);
+    return image.format() == format ? image : image.convertToFormat(format);
+}
 
 } // namespace
 
@@ -36,14 +55,21 @@ QSize previewSize(int width, int height)
     return {std::max(1, int(width * scale)), std::max(1, int(height * scale))};
 }
 
+Expected<void> ScrollingImageStitcher::checkFirstFrameSize(QSize size, qint64 maxPixels)
+{
+    if (size.width() < minFrameWidth || size.height() < minFrameHeight)
+        return ScrollingCaptureError::invalidImage;
+    if (maxPixels / size.height() < size.width())
+        return ScrollingCaptureError::limitReached;
+    return {};
+}
+
 Expected<ScrollingImageStitcher> ScrollingImageStitcher::create(const QImage &firstFrame, qint64 maxPixels)
 {
     const int w = firstFrame.isNull() ? 0 : firstFrame.width();
     const int h = firstFrame.isNull() ? 0 : firstFrame.height();
-    if (w < minFrameWidth || h < minFrameHeight)
-        return ScrollingCaptureError::invalidImage;
-    if (maxPixels / h < w)
-        return ScrollingCaptureError::limitReached;
+    if (const Expected<void> accepted = checkFirstFrameSize({w, h}, maxPixels); !accepted)
+        return accepted.error();
     auto samples = makeSamples(firstFrame);
     if (!samples)
         return samples.error();
@@ -84,9 +110,7 @@ Expected<AppendResult> ScrollingImageStitcher::append(const QImage &frame, const
     if (m_maxPixels / m_width < qint64(m_height) + rows)
         return ScrollingCaptureError::limitReached;
 
-    QImage piece = frame.copy(0, m_viewportHeight - rows, m_width, rows);
-    if (!piece.isNull() && piece.format() != pieceFormat)
-        piece = piece.convertToFormat(pieceFormat);
+    QImage piece = asPiece(frame.copy(0, m_viewportHeight - rows, m_width, rows));
     if (piece.isNull())
         return ScrollingCaptureError::invalidImage;
     piece.setDevicePixelRatio(1.0);
@@ -102,7 +126,13 @@ Expected<AppendResult> ScrollingImageStitcher::append(const QImage &frame, const
 
 Expected<QImage> ScrollingImageStitcher::makeImage(const CancelCheck &cancel) const
 {
-    QImage image(m_width, m_height, pieceFormat);
+    // One format for all: the pieces' own when they share it.
+    QImage::Format format = pieceFormat(m_parts.first());
+    for (const QImage &part : m_parts) {
+        if (pieceFormat(part) != format)
+            format = QImage::Format_ARGB32;
+    }
+    QImage image(m_width, m_height, format);
     if (image.isNull())
         return ScrollingCaptureError::invalidImage;
     const std::size_t rowBytes = std::size_t(m_width) * 4;
@@ -110,7 +140,7 @@ Expected<QImage> ScrollingImageStitcher::makeImage(const CancelCheck &cancel) co
     for (const QImage &part : m_parts) {
         if (isCancelled(cancel))
             return CancelledError::cancelled;
-        const QImage piece = part.format() == pieceFormat ? part : part.convertToFormat(pieceFormat);
+        const QImage piece = part.format() == format ? part : part.convertToFormat(format);
         if (piece.isNull())
             return ScrollingCaptureError::invalidImage;
         for (int y = 0; y < piece.height(); ++y)
@@ -123,7 +153,7 @@ Expected<QImage> ScrollingImageStitcher::makeImage(const CancelCheck &cancel) co
 Expected<QImage> ScrollingImageStitcher::makePreview(const CancelCheck &cancel) const
 {
     const QSize size = previewSize(m_width, m_height);
-    QImage image(size, pieceFormat);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return ScrollingCaptureError::invalidImage;
     image.fill(Qt::transparent);

@@ -39,13 +39,18 @@ public:
     // Starts from `firstFrame`, kept unchanged as the top piece. Fails with invalidImage for a
     // frame under 40 x 60 pixels and with limitReached when it alone exceeds `maxPixels`.
     static Expected<ScrollingImageStitcher> create(const QImage &firstFrame, qint64 maxPixels);
+    // The check create() makes on the first frame's size, for callers that know the size before
+    // they have the pixels.
+    static Expected<void> checkFirstFrameSize(QSize size, qint64 maxPixels);
 
     // Aligns `frame` (the same size as the first) with the last accepted one and keeps the rows
     // it adds at the bottom. Fails with changedSize, noOverlap, limitReached, invalidImage or
     // CancelledError.
     Expected<AppendResult> append(const QImage &frame, const CancelCheck &cancel = {});
 
-    // All pieces stacked top to bottom, width() x height() pixels.
+    // All pieces stacked top to bottom, width() x height() pixels. The pixels are the frames' own:
+    // in the frames' format when they share one of RGB32, ARGB32 and ARGB32_Premultiplied, else
+    // in straight ARGB32.
     Expected<QImage> makeImage(const CancelCheck &cancel = {}) const;
 
     // The pieces so far reduced to fit 192 x 296 pixels, never enlarged.

@@ -1,9 +1,9 @@
 #include "shell/command_line.h"
 
 #include "core/screen_space.h"
-#include "core/atomic_write.h"
 #include "core/capture_error.h"
-#include "core/image_operations.h"
+#include "core/output_file.h"
+#include "core/platform.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
 
@@ -54,20 +54,48 @@ std::optional<CaptureArguments> parseArguments(const QStringList &arguments, boo
     return parsed;
 }
 
-// Writes the capture as PNG to `path`, completely or not at all.
-int writeCapture(const char *command, const Expected<QImage> &image, const QString &path,
+void printFailure(QTextStream &err, const char *command, const QString &message)
+{
+    err << "lumisnap " << command << ": " << message << '\n';
+}
+
+// Why `windowNumber` cannot be captured, as far as the platform can tell; the capture's own
+// error otherwise (a window that went away between the choice and the capture).
+QString windowFailure(const Error &error, quint32 windowNumber, const Platform &platform)
+{
+    if (!error.is(CaptureError::windowUnavailable))
+        return error.message();
+    const QString id = QStringLiteral("0x") + QString::number(windowNumber, 16);
+    switch (platform.windowPresence(windowNumber)) {
+    case WindowPresence::noSuchWindow:
+        return QStringLiteral("there is no window with the id %1").arg(id);
+    case WindowPresence::rootWindow:
+        return QStringLiteral("%1 is the root window, the whole desktop; use lumisnap full").arg(id);
+    case WindowPresence::notShown:
+        return QStringLiteral("window %1 is minimised or hidden; show it on screen first").arg(id);
+    case WindowPresence::unknown:
+    case WindowPresence::shown:
+        break;
+    }
+    return error.message();
+}
+
+// Writes the capture to `path` in `format`, completely or not at all. The report goes to the
+// error stream when the image itself goes to standard output.
+int writeCapture(const char *command, const QImage &image, const QString &path, const QByteArray &format,
                  CommandStreams streams)
 {
-    const Expected<QByteArray> png = image ? pngData(*image) : Expected<QByteArray>(image.error());
-    if (!png) {
-        streams.err << "lumisnap " << command << ": " << png.error().message() << '\n';
+    const Expected<QByteArray> data = encodeImage(image, format);
+    if (!data) {
+        printFailure(streams.err, command, data.error().message());
         return 1;
     }
-    if (const Expected<void> written = writeFileAtomically(path, *png); !written) {
-        streams.err << "lumisnap " << command << ": " << path << ": " << written.error().message() << '\n';
+    QTextStream &report = isStandardOutput(path) ? streams.err : streams.out;
+    if (const Expected<void> written = writeOutputFile(path, *data); !written) {
+        printFailure(streams.err, command, path + QStringLiteral(": ") + written.error().message());
         return 1;
     }
-    streams.out << "Wrote " << path << " (" << image->width() << " x " << image->height() << " pixels)\n";
+    report << "Wrote " << path << " (" << image.width() << " x " << image.height() << " pixels)\n";
     return 0;
 }
 
@@ -81,14 +109,24 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
         streams.err << "Usage: lumisnap full -o FILE.png\n";
         return 2;
     }
+    const Expected<QByteArray> format = imageFormatForPath(parsed->output);
+    if (!format) {
+        printFailure(streams.err, "full", parsed->output + QStringLiteral(": ") + format.error().message());
+        return 1;
+    }
     std::optional<ScreenInfo> screen = screenAt(platform.screens(), platform.pointerLocation());
     if (!screen)
         screen = platform.mainScreen();
-    if (!screen)
-        return writeCapture("full", CaptureError::noActiveScreen, parsed->output, streams);
-    return writeCapture("full",
-                        waitForResult(ScreenCaptureService(platform).captureScreenRect(screen->frame)),
-                        parsed->output, streams);
+    if (!screen) {
+        printFailure(streams.err, "full", Error(CaptureError::noActiveScreen).message());
+        return 1;
+    }
+    const Expected<QImage> image = waitForResult(ScreenCaptureService(platform).captureScreenRect(screen->frame));
+    if (!image) {
+        printFailure(streams.err, "full", image.error().message());
+        return 1;
+    }
+    return writeCapture("full", *image, parsed->output, *format, streams);
 }
 
 int runWindowCommand(const QStringList &arguments, CommandStreams streams, Platform &platform)
@@ -98,9 +136,18 @@ int runWindowCommand(const QStringList &arguments, CommandStreams streams, Platf
         streams.err << "Usage: lumisnap window --id NUMBER -o FILE.png   (NUMBER decimal or 0x-hex)\n";
         return 2;
     }
-    return writeCapture(
-        "window", waitForResult(ScreenCaptureService(platform).captureWindowImage(*parsed->windowNumber)),
-        parsed->output, streams);
+    const Expected<QByteArray> format = imageFormatForPath(parsed->output);
+    if (!format) {
+        printFailure(streams.err, "window", parsed->output + QStringLiteral(": ") + format.error().message());
+        return 1;
+    }
+    const Expected<QImage> image =
+        waitForResult(ScreenCaptureService(platform).captureWindowImage(*parsed->windowNumber));
+    if (!image) {
+        printFailure(streams.err, "window", windowFailure(image.error(), *parsed->windowNumber, platform));
+        return 1;
+    }
+    return writeCapture("window", *image, parsed->output, *format, streams);
 }
 
 } // namespace lumisnap

@@ -1,7 +1,7 @@
 #include "shell/command_line.h"
 
-#include "core/atomic_write.h"
-#include "core/image_operations.h"
+#include "core/output_file.h"
+#include "scrolling/scrolling_capture_error.h"
 #include "scrolling/scrolling_image_stitcher.h"
 
 #include <QImageReader>
@@ -51,13 +51,61 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         return 2;
     }
 
+    const Expected<QByteArray> format = imageFormatForPath(outputPath);
+    if (!format) {
+        printFailure(streams.err, outputPath, format.error().message());
+        return 1;
+    }
+    for (const QString &path : framePaths) {
+        if (isSameFile(path, outputPath)) {
+            printFailure(streams.err, outputPath,
+                         QStringLiteral("is the frame %1; the output must be another file").arg(path));
+            return 1;
+        }
+    }
+    // Progress goes where the image does not.
+    QTextStream &report = isStandardOutput(outputPath) ? streams.err : streams.out;
+
+    // Every frame's size from its header first: a frame of another size, or one too large,
+    // fails the command before any pixels are decoded.
+    QSize frameSize;
+    for (const QString &path : framePaths) {
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!size.isValid()) {
+            printFailure(streams.err, path,
+                         QStringLiteral("cannot read the image (%1)").arg(reader.canRead()
+                                                                            ? QStringLiteral("its size is unknown")
+                                                                            : reader.errorString()));
+            return 1;
+        }
+        if (!frameSize.isValid()) {
+            frameSize = size;
+            const Expected<void> accepted =
+                ScrollingImageStitcher::checkFirstFrameSize(size, ScrollingImageStitcher::captureMaxPixels);
+            if (!accepted) {
+                printFailure(streams.err, path, accepted.error().message());
+                return 1;
+            }
+        } else if (size != frameSize) {
+            printFailure(streams.err, path, Error(ScrollingCaptureError::changedSize).message());
+            return 1;
+        }
+    }
+
+    // Then one frame at a time.
     std::optional<ScrollingImageStitcher> stitcher;
     for (const QString &path : framePaths) {
         QImageReader reader(path);
+        reader.setAutoTransform(false); // the size in the header is the size decoded
         const QImage frame = reader.read();
         if (frame.isNull()) {
             printFailure(streams.err, path,
                          QStringLiteral("cannot read the image (%1)").arg(reader.errorString()));
+            return 1;
+        }
+        if (frame.size() != frameSize) {
+            printFailure(streams.err, path, Error(ScrollingCaptureError::changedSize).message());
             return 1;
         }
         if (!stitcher) {
@@ -67,8 +115,7 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
                 return 1;
             }
             stitcher.emplace(std::move(*created));
-            streams.out << path << ": +" << stitcher->height() << " rows (" << stitcher->height()
-                        << " in total)\n";
+            report << path << ": +" << stitcher->height() << " rows (" << stitcher->height() << " in total)\n";
             continue;
         }
         const auto appended = stitcher->append(frame);
@@ -76,8 +123,7 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
             printFailure(streams.err, path, appended.error().message());
             return 1;
         }
-        streams.out << path << ": +" << appended->addedRows << " rows (" << appended->pixelHeight
-                    << " in total)\n";
+        report << path << ": +" << appended->addedRows << " rows (" << appended->pixelHeight << " in total)\n";
     }
 
     const auto image = stitcher->makeImage();
@@ -85,18 +131,17 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         printFailure(streams.err, outputPath, image.error().message());
         return 1;
     }
-    const auto png = pngData(*image);
-    if (!png) {
-        printFailure(streams.err, outputPath, png.error().message());
+    const auto data = encodeImage(*image, *format);
+    if (!data) {
+        printFailure(streams.err, outputPath, data.error().message());
         return 1;
     }
-    if (const Expected<void> written = writeFileAtomically(outputPath, *png); !written) {
+    if (const Expected<void> written = writeOutputFile(outputPath, *data); !written) {
         printFailure(streams.err, outputPath, written.error().message());
         return 1;
     }
-    streams.out << "Wrote " << outputPath << " (" << image->width() << " x " << image->height()
-                << " pixels)\n";
-    streams.out.flush();
+    report << "Wrote " << outputPath << " (" << image->width() << " x " << image->height() << " pixels)\n";
+    report.flush();
     return 0;
 }
 

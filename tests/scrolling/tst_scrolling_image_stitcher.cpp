@@ -347,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(*stitcher.makeImage(), texturedRows(width, 0, viewport + shift));
     }
 
-    // Several steps of different sizes, from frames of another pixel format, compose the page.
+    // Several steps of different sizes compose the page, in the frames' own pixel format.
     void seriesComposesThePage()
     {
         const int shifts[] = {96, 1, 50, 104, 13};
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(image);
         QCOMPARE(image->size(), QSize(160, 200 + top));
         QCOMPARE(image->devicePixelRatio(), 1.0);
-        QCOMPARE(*image, texturedRows(160, 0, 200 + top));
+        QCOMPARE(*image, texturedRows(160, 0, 200 + top).convertToFormat(QImage::Format_RGB32));
     }
 
     // With a width of 1000 the image can reach 32,000 rows and not one more; a refused frame

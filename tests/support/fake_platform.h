@@ -35,6 +35,7 @@ public:
     // When set, every grabRootRect fails with it.
     std::optional<Error> grabFailure;
     QHash<quint32, QImage> windowImages; // grabWindow answers; a missing number is unavailable
+    QHash<quint32, WindowPresence> presences; // windowPresence answers; unknown when missing
     QList<PlatformWindow> windowList;    // front to back
     qint32 pid = 4242;
     QList<bool> openUrlAnswers;          // consumed in order; true when empty
@@ -70,6 +71,10 @@ public:
     Expected<QImage> grabRootRect(const QRect &rootRect) override;
     Expected<QImage> grabWindow(quint32 windowNumber) override;
     bool isCompositing() const override { return compositing; }
+    WindowPresence windowPresence(quint32 windowNumber) const override
+    {
+        return presences.value(windowNumber, WindowPresence::unknown);
+    }
     QList<PlatformWindow> windows() const override { return windowList; }
     qint32 processId() const override { return pid; }
     bool activateWindow(quint32 windowNumber) override;

@@ -275,6 +275,33 @@ Expected<QImage> X11Platform::grabWindow(quint32 windowNumber)
     return image;
 }
 
+WindowPresence X11Platform::windowPresence(quint32 windowNumber) const
+{
+    if (m_connection->hasFailed())
+        return WindowPresence::unknown;
+    auto *c = m_connection->get();
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it)) {
+        if (it.data->root == windowNumber)
+            return WindowPresence::rootWindow;
+    }
+    // Walk up to the frame, the child of the root: a client inside an unmapped frame is hidden.
+    xcb_window_t window = windowNumber;
+    for (;;) {
+        const auto attributes =
+            reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, window));
+        const auto tree = reply(c, xcb_query_tree_reply, xcb_query_tree(c, window));
+        if (m_connection->hasFailed())
+            return WindowPresence::unknown;
+        if (!attributes || !tree)
+            return window == windowNumber ? WindowPresence::noSuchWindow : WindowPresence::unknown;
+        if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return WindowPresence::notShown;
+        if (tree->parent == tree->root || tree->parent == XCB_NONE)
+            return WindowPresence::shown;
+        window = tree->parent;
+    }
+}
+
 bool X11Platform::isCompositing() const
 {
     if (m_connection->hasFailed())

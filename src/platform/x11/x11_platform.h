@@ -40,6 +40,7 @@ public:
     Expected<QImage> grabRootRect(const QRect &rootRect) override;
     Expected<QImage> grabWindow(quint32 windowNumber) override;
     bool isCompositing() const override;
+    WindowPresence windowPresence(quint32 windowNumber) const override;
 
     QList<PlatformWindow> windows() const override;
     qint32 processId() const override;
