@@ -10,6 +10,7 @@ LUMISNAP_PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinerama0-dev
   zlib1g-dev
+  qt6-image-formats-plugins
   xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 picom xdotool x11-utils
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
   desktop-file-utils
