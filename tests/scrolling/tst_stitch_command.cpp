@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace lumisnap;
 using lumisnap::testing::texturedRows;
 
@@ -34,6 +36,51 @@ QString saveFrame(const QTemporaryDir &dir, const QString &name, const QImage &i
     if (!image.save(path, "PNG"))
         qFatal("could not write %s", qPrintable(path));
     return path;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG file that is nothing but a valid header claiming `size` and the start of its pixel data:
+// any attempt to decode it fails, so a command that reports its size instead has not decoded it.
+QString saveHeaderOnly(const QTemporaryDir &dir, const QString &name, QSize size)
+{
+    QByteArray ihdr("IHDR");
+    for (const int value : {size.width(), size.height()}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.append(char(value >> shift));
+    }
+    ihdr.append("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
+    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    png.append(ihdr);
+    const quint32 crc = crc32(ihdr);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char(crc >> shift));
+    png.append("\x00\x00\x10\x00IDAT\x78\x01", 10); // 4 KiB of compressed pixels announced, 2 there
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+        qFatal("could not write %s", qPrintable(path));
+    return path;
+}
+
+// The page with its left columns in a colour that is all but transparent.
+QImage withFaintColumns(const QImage &page)
+{
+    QImage image = page.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, qRgba(200, 17, 99, 1));
+    }
+    return image;
 }
 
 } // namespace
@@ -118,6 +165,88 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(bad + QStringLiteral(": ") + message), qPrintable(run.err));
         QVERIFY(!QFile::exists(output));
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("out*")}, QDir::Files), QStringList());
+    }
+
+    // Every frame's size is read from its header before any frame is decoded: a frame of
+    // another size or a first frame over the pixel limit fails the command even when an
+    // earlier frame would not decode.
+    void framesAreMeasuredBeforeAnyIsDecoded_data()
+    {
+        QTest::addColumn<QSize>("firstSize");
+        QTest::addColumn<QSize>("lastSize");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another size after an undecodable frame")
+            << QSize(120, 200) << QSize(120, 199) << "last" << Error(ScrollingCaptureError::changedSize).message();
+        QTest::newRow("first frame over the limit")
+            << QSize(6000, 6000) << QSize(6000, 6000) << "first"
+            << Error(ScrollingCaptureError::limitReached).message();
+        QTest::newRow("beyond what an image can hold")
+            << QSize(1 << 30, 1 << 30) << QSize(120, 200) << "first" << "cannot read the image";
+    }
+
+    void framesAreMeasuredBeforeAnyIsDecoded()
+    {
+        QFETCH(QSize, firstSize);
+        QFETCH(QSize, lastSize);
+        QFETCH(QString, failing);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QStringList frames = {saveHeaderOnly(dir, QStringLiteral("first.png"), firstSize),
+                                    saveHeaderOnly(dir, QStringLiteral("middle.png"), firstSize),
+                                    saveHeaderOnly(dir, QStringLiteral("last.png"), lastSize)};
+        const QString output = dir.filePath(QStringLiteral("out.png"));
+        const Run run = runStitch(frames + QStringList{QStringLiteral("-o"), output});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("lumisnap stitch: ") + dir.filePath(failing + ".png: ") + message),
+                 qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!QFile::exists(output));
+    }
+
+    // Colours of nearly transparent pixels come out as they went in.
+    void keepsStraightAlpha()
+    {
+        QTemporaryDir dir;
+        QStringList arguments;
+        for (const int top : {0, 90, 170})
+            arguments << saveFrame(dir, QStringLiteral("%1.png").arg(top), withFaintColumns(texturedRows(100, top, 200)));
+        const QString output = dir.filePath(QStringLiteral("page.png"));
+        const Run run = runStitch(arguments + QStringList{QStringLiteral("-o"), output});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(QImage(output).convertToFormat(QImage::Format_ARGB32), withFaintColumns(texturedRows(100, 0, 370)));
+    }
+
+    // An output that is one of the frames is refused, however it is named, and the frame stays.
+    void refusesToOverwriteAFrame_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("same path") << "DIR/b.png";
+        QTest::newRow("another spelling") << "DIR/./sub/../b.png";
+        QTest::newRow("symbolic link") << "DIR/link.png";
+        QTest::newRow("hard link") << "DIR/hard.png";
+    }
+
+    void refusesToOverwriteAFrame()
+    {
+        QFETCH(QString, output);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QString a = saveFrame(dir, QStringLiteral("a.png"), texturedRows(120, 0, 200));
+        const QString b = saveFrame(dir, QStringLiteral("b.png"), texturedRows(120, 50, 200));
+        QVERIFY(QFile::link(b, dir.filePath(QStringLiteral("link.png"))));
+        QVERIFY(::link(QFile::encodeName(b).constData(), QFile::encodeName(dir.filePath(QStringLiteral("hard.png"))).constData()) == 0);
+        QFile frame(b);
+        QVERIFY(frame.open(QIODevice::ReadOnly));
+        const QByteArray before = frame.readAll();
+        frame.close();
+        output.replace(QLatin1String("DIR"), dir.path());
+
+        const Run run = runStitch({a, b, QStringLiteral("-o"), output});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QStringLiteral("lumisnap stitch: %1: is the frame %2; the output must be another file\n").arg(output, b));
+        QVERIFY(frame.open(QIODevice::ReadOnly));
+        QCOMPARE(frame.readAll(), before);
     }
 
     void usageErrors_data()

@@ -1,10 +1,15 @@
 #include "core/capture_error.h"
+#include "core/platform.h"
 #include "shell/command_line.h"
 #include "support/fake_platform.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace lumisnap;
 using lumisnap::testing::FakePlatform;
@@ -22,7 +27,7 @@ QImage gradient(QSize size)
 }
 
 struct Outcome {
-    int exitCode;
+    int exitCode = -1;
     QString out;
     QString err;
 };
@@ -137,7 +142,11 @@ private Q_SLOTS:
         QTest::newRow("full, access denied") << "full" << QStringList{"-o", "DIR/a.png"} << false << 1
                                              << "lumisnap full: Lumisnap needs Screen Recording access.";
         QTest::newRow("full, folder missing")
-            << "full" << QStringList{"-o", "DIR/missing/a.png"} << true << 1 << "lumisnap full: ";
+            << "full" << QStringList{"-o", "DIR/missing/a.png"} << true << 1
+            << "lumisnap full: DIR/missing/a.png: No such file or directory\n";
+        QTest::newRow("full, unknown suffix")
+            << "full" << QStringList{"-o", "DIR/a.xyz"} << true << 1
+            << "lumisnap full: DIR/a.xyz: Unknown image format “.xyz”; the name must end in one of: ";
     }
 
     void failuresWriteNothing()
@@ -151,10 +160,83 @@ private Q_SLOTS:
         desktop.platform.screenAccess = access;
         const Outcome outcome = desktop.run(command, arguments);
         QCOMPARE(outcome.exitCode, exitCode);
+        message.replace(QLatin1String("DIR"), desktop.dir.path());
         QVERIFY2(outcome.err.startsWith(message), qPrintable(outcome.err));
         QVERIFY(outcome.out.isEmpty());
         QVERIFY(desktop.files().isEmpty());
         QVERIFY(QDir(desktop.dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // A window that cannot be captured is named for what it is; one the platform cannot tell
+    // apart gets the message for a window that went away.
+    void windowFailuresSayWhy_data()
+    {
+        QTest::addColumn<WindowPresence>("presence");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("never a window") << WindowPresence::noSuchWindow << "there is no window with the id 0x2a";
+        QTest::newRow("root window") << WindowPresence::rootWindow
+                                     << "0x2a is the root window, the whole desktop; use lumisnap full";
+        QTest::newRow("minimised") << WindowPresence::notShown
+                                   << "window 0x2a is minimised or hidden; show it on screen first";
+        QTest::newRow("vanished") << WindowPresence::unknown << "The selected window is no longer available.";
+        QTest::newRow("shown a moment later")
+            << WindowPresence::shown << "The selected window is no longer available.";
+    }
+
+    void windowFailuresSayWhy()
+    {
+        QFETCH(WindowPresence, presence);
+        QFETCH(QString, message);
+        Desktop desktop;
+        desktop.platform.presences.insert(42, presence);
+        const Outcome outcome = desktop.run(QStringLiteral("window"), {"--id", "42", "-o", "DIR/a.png"});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err, QStringLiteral("lumisnap window: ") + message + QLatin1Char('\n'));
+        QVERIFY(desktop.files().isEmpty());
+    }
+
+    // The name's suffix picks the format; "-" is standard output, which then gets nothing else.
+    void outputFormatsAndStandardOutput_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << "DIR/a.jpg" << QByteArray("jpeg");
+        QTest::newRow("webp, upper case") << "DIR/a.WEBP" << QByteArray("webp");
+        QTest::newRow("png without a suffix") << "DIR/a" << QByteArray("png");
+        QTest::newRow("standard output") << "-" << QByteArray("png");
+    }
+
+    void outputFormatsAndStandardOutput()
+    {
+        QFETCH(QString, output);
+        QFETCH(QByteArray, format);
+        Desktop desktop;
+        desktop.platform.pointer = QPointF(10, 10);
+        output.replace(QLatin1String("DIR"), desktop.dir.path());
+        const QString file = output == QLatin1String("-") ? desktop.dir.filePath(QStringLiteral("stdout")) : output;
+        Outcome outcome;
+        {
+            // Standard output points at a file while the command runs.
+            const int saved = ::dup(STDOUT_FILENO);
+            const int redirected = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
+            if (output == QLatin1String("-"))
+                ::dup2(redirected, STDOUT_FILENO);
+            outcome = desktop.run(QStringLiteral("full"), {QStringLiteral("-o"), output});
+            ::dup2(saved, STDOUT_FILENO);
+            ::close(saved);
+            ::close(redirected);
+        }
+        QCOMPARE(outcome.exitCode, 0);
+        const QString report = QStringLiteral("Wrote %1 (300 x 200 pixels)\n").arg(output);
+        QCOMPARE(output == QLatin1String("-") ? outcome.err : outcome.out, report);
+        QCOMPARE(output == QLatin1String("-") ? outcome.out : outcome.err, QString());
+        QImageReader reader(file);
+        QCOMPARE(reader.format(), format);
+        const QImage written = reader.read();
+        QCOMPARE(written.size(), QSize(300, 200));
+        if (format == "png")
+            QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
+                     desktop.platform.rootImage.copy(0, 0, 300, 200).convertToFormat(QImage::Format_RGB32));
     }
 
     // A failed capture leaves an existing file as it was.
