@@ -88,18 +88,19 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
     // Output to a closed terminal or pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Before Qt's own connection, which aborts the process when there is no display.
+    auto platform = X11Platform::connect();
+    if (!platform) {
+        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(platform.error().message()));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Lumisnap"));
     app.setApplicationVersion(QStringLiteral(LUMISNAP_VERSION));
     app.setDesktopFileName(QStringLiteral("io.lumisnap.Lumisnap"));
     app.setWindowIcon(applicationIcon());
     app.setQuitOnLastWindowClosed(false);
-
-    auto platform = X11Platform::connect();
-    if (!platform) {
-        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(platform.error().message()));
-        return 1;
-    }
 
     MessageBoxPresenter alerts;
     ApplicationShell::Options options;
