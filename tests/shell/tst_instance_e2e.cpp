@@ -96,6 +96,15 @@ private:
         return windows;
     }
 
+    static QStringList visibleWindowsNamed(const QString &title)
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        search.waitForFinished();
+        return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     static void xdotool(const QStringList &arguments)
     {
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
@@ -132,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return rootPixels() == m_screen; }));
     }
 
-    void startingTwiceKeepsOneInstance()
+    void oneInstanceServesTheCommands()
     {
         LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
         QVERIFY(session.startInstance());
@@ -147,6 +156,13 @@ private Q_SLOTS:
         QCOMPARE(tray.exitCode, 1);
         QVERIFY2(tray.err.contains("no recent captures"), tray.err.constData());
         QCOMPARE(session.instancePid(), first);
+
+        // Settings opens one window, and the second time the same one.
+        QCOMPARE(session.run({QStringLiteral("settings")}).exitCode, 0);
+        QStringList settings;
+        QVERIFY(waitUntil([&] { return (settings = visibleWindowsNamed(QStringLiteral("Lumisnap Settings"))).size() == 1; }));
+        QCOMPARE(session.run({QStringLiteral("settings")}).exitCode, 0);
+        QCOMPARE(visibleWindowsNamed(QStringLiteral("Lumisnap Settings")), settings);
     }
 
     // The tray icon opens its menu on a left click too.
