@@ -165,7 +165,10 @@ void CaptureStore::captureFullScreen()
     if (screen)
         frame = screen->frame;
     m_captureTask = TaskHandle();
-    runFullScreenCapture(this, m_captureService, frame, m_captureTask.token());
+    // Coroutine arguments are named values: GCC 12 may destroy a temporary argument twice.
+    const QPointer<CaptureStore> self(this);
+    const CancellationToken token = m_captureTask.token();
+    runFullScreenCapture(self, m_captureService, frame, token);
 }
 
 QCoro::Task<> CaptureStore::runFullScreenCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
@@ -236,7 +239,9 @@ void CaptureStore::captureSelectedWindow(quint32 windowNumber)
 {
     setIsCapturing(true);
     m_captureTask = TaskHandle();
-    runWindowCapture(this, m_captureService, windowNumber, m_captureTask.token());
+    const QPointer<CaptureStore> self(this);
+    const CancellationToken token = m_captureTask.token();
+    runWindowCapture(self, m_captureService, windowNumber, token);
 }
 
 QCoro::Task<> CaptureStore::runWindowCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
@@ -350,7 +355,10 @@ void CaptureStore::scheduleAutosave(const std::shared_ptr<CaptureItem> &item)
     item->setAutosaveState(AutosaveState::scheduled());
     TaskHandle task;
     item->autosaveTask = task;
-    runAutosave(this, item, m_autosaveDelay, task.token());
+    const QPointer<CaptureStore> self(this);
+    const std::weak_ptr<CaptureItem> weakItem = item;
+    const CancellationToken token = task.token();
+    runAutosave(self, weakItem, m_autosaveDelay, token);
 }
 
 QCoro::Task<> CaptureStore::runAutosave(QPointer<CaptureStore> self, std::weak_ptr<CaptureItem> weakItem,
@@ -602,7 +610,8 @@ void CaptureStore::restartApplication()
 {
     if (!prepareForTermination())
         return;
-    runRestart(this);
+    const QPointer<CaptureStore> self(this);
+    runRestart(self);
 }
 
 QCoro::Task<> CaptureStore::runRestart(QPointer<CaptureStore> self)
