@@ -7,6 +7,8 @@
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
 
+#include <QCommandLineParser>
+
 #include <optional>
 
 namespace lumisnap {
@@ -29,28 +31,28 @@ std::optional<quint32> parseWindowNumber(const QString &text)
     return quint32(number);
 }
 
-// `-o FILE` (both commands) and `--id NUMBER` (when `withWindow`), each exactly once.
+// `-o FILE` (both commands) and `--id NUMBER` (when `withWindow`), each exactly once, and
+// nothing else.
 std::optional<CaptureArguments> parseArguments(const QStringList &arguments, bool withWindow)
 {
-    CaptureArguments parsed;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &option = arguments.at(i);
-        if (i + 1 == arguments.size())
-            return std::nullopt;
-        const QString &value = arguments.at(++i);
-        if ((option == QLatin1String("-o") || option == QLatin1String("--output")) &&
-            parsed.output.isEmpty() && !value.isEmpty()) {
-            parsed.output = value;
-        } else if (withWindow && option == QLatin1String("--id") && !parsed.windowNumber) {
-            parsed.windowNumber = parseWindowNumber(value);
-            if (!parsed.windowNumber)
-                return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (parsed.output.isEmpty() || (withWindow && !parsed.windowNumber))
+    QCommandLineParser parser;
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption id(QStringLiteral("id"), QString(), QStringLiteral("NUMBER"));
+    parser.addOption(output);
+    if (withWindow)
+        parser.addOption(id);
+    if (!parser.parse(QStringList{QStringLiteral("lumisnap")} + arguments) || !parser.positionalArguments().isEmpty())
         return std::nullopt;
+    const QStringList outputs = parser.values(output);
+    if (outputs.size() != 1 || outputs.first().isEmpty())
+        return std::nullopt;
+    CaptureArguments parsed{outputs.first(), std::nullopt};
+    if (withWindow) {
+        const QStringList ids = parser.values(id);
+        if (ids.size() != 1 || !(parsed.windowNumber = parseWindowNumber(ids.first())))
+            return std::nullopt;
+    }
     return parsed;
 }
 

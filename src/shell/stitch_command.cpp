@@ -4,6 +4,7 @@
 #include "scrolling/scrolling_capture_error.h"
 #include "scrolling/scrolling_image_stitcher.h"
 
+#include <QCommandLineParser>
 #include <QImageReader>
 
 #include <optional>
@@ -28,28 +29,22 @@ void printFailure(QTextStream &err, const QString &subject, const QString &messa
 // result. Nothing is written when any frame fails.
 int runStitchCommand(const QStringList &arguments, CommandStreams streams)
 {
-    QStringList framePaths;
-    QString outputPath;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("-o") || argument == QLatin1String("--output")) {
-            if (i + 1 == arguments.size() || !outputPath.isEmpty()) {
-                printStitchUsage(streams.err);
-                return 2;
-            }
-            outputPath = arguments.at(++i);
-        } else if (argument.startsWith(QLatin1Char('-'))) {
-            streams.err << "lumisnap stitch: unknown option " << argument << '\n';
-            printStitchUsage(streams.err);
-            return 2;
-        } else {
-            framePaths << argument;
-        }
-    }
-    if (framePaths.isEmpty() || outputPath.isEmpty()) {
+    QCommandLineParser parser;
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                    QStringLiteral("FILE"));
+    parser.addOption(output);
+    if (!parser.parse(QStringList{QStringLiteral("lumisnap")} + arguments)) {
+        streams.err << "lumisnap stitch: " << parser.errorText() << '\n';
         printStitchUsage(streams.err);
         return 2;
     }
+    const QStringList framePaths = parser.positionalArguments();
+    const QStringList outputs = parser.values(output);
+    if (framePaths.isEmpty() || outputs.size() != 1 || outputs.first().isEmpty()) {
+        printStitchUsage(streams.err);
+        return 2;
+    }
+    const QString outputPath = outputs.first();
 
     const Expected<QByteArray> format = imageFormatForPath(outputPath);
     if (!format) {
