@@ -2,11 +2,16 @@
 //   blur: R.RRx vs cv::GaussianBlur (...)
 //   pixelate: R.RRx vs memcpy (...)
 //   compose: R.RRx vs memcpy (...)
+//   edit: R.RRx vs full render (...)
 // Every ratio is the peer's time over ours, both measured here on the same input.
 
+#include "core/image_operations.h"
+#include "render/annotation_preview_cache.h"
 #include "render/annotation_renderer.h"
 #include "render/background_composer.h"
 #include "render/gaussian_blur.h"
+
+#include "previous_blur.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -212,6 +217,85 @@ void benchCompose(const QImage &frame, double copyMs)
                 copyMs);
 }
 
+// The capture's marks rendered from scratch as the export did before it blurred only the marked
+// regions: a working copy of the frame, the whole frame blurred (every pixel reading the whole
+// frame), then the region copied over. `mark` covers whole pixels, so every pixel of it is taken
+// blurred.
+QImage previousRender(const QImage &frame, const Annotation &mark)
+{
+    QImage bitmap = *bitmapRepresentation(frame);
+    QImage blurred = bitmap.copy();
+    previous::gaussianBlur(blurred, blurSigma(frame.size()));
+    const QRect region = redactionFootprint(mark, frame.size());
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        std::memcpy(bitmap.scanLine(y) + region.left() * 4, blurred.constScanLine(y) + region.left() * 4,
+                    std::size_t(region.width()) * 4);
+    return bitmap;
+}
+
+// Bytes that differ, and by how much at most.
+std::pair<qint64, int> difference(const QImage &a, const QImage &b)
+{
+    qint64 count = 0;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *p = a.constScanLine(y);
+        const uchar *q = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 4; ++x) {
+            if (p[x] != q[x]) {
+                ++count;
+                most = std::max(most, std::abs(p[x] - q[x]));
+            }
+        }
+    }
+    return {count, most};
+}
+
+// The editor's preview after one 600x400 blur mark is added, against rendering the capture's
+// marks from scratch as the export did.
+void benchEdit(const QImage &frame)
+{
+    Annotation mark;
+    mark.tool = AnnotationTool::blur;
+    mark.start = {2000.0 / frame.width(), 1300.0 / frame.height()};
+    mark.end = {2600.0 / frame.width(), 1700.0 / frame.height()};
+    const CaptureBackgroundStyle style = CaptureBackgroundStyle::coast;
+
+    AnnotationPreviewCache cache;
+    cache.update(frame, {}, false, style);
+    const auto prepareStart = std::chrono::steady_clock::now();
+    cache.prepareForRedaction(); // when the drag begins
+    const double prepareMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart).count();
+    const double oursMs = milliseconds([&] { cache.update(frame, {}, false, style); },
+                                       [&] { cache.update(frame, {mark}, false, style); }, 15);
+    const QImage preview = cache.raster()->image;
+
+    QImage before;
+    const double previousMs = milliseconds([] {}, [&] { before = previousRender(frame, mark); }, 9);
+    QImage exported;
+    const double exportMs = milliseconds([] {}, [&] { exported = *renderAnnotations(frame, {mark}); }, 9);
+    const auto [differing, most] = difference(exported, before);
+
+    // With the background on: the framed preview against the framed export.
+    AnnotationPreviewCache framed;
+    framed.update(frame, {}, true, style);
+    framed.prepareForRedaction();
+    const double framedMs = milliseconds([&] { framed.update(frame, {}, true, style); },
+                                         [&] { framed.update(frame, {mark}, true, style); }, 9);
+    const QImage framedExport = *composeBackground(exported, *backgroundLayout(frame), style);
+
+    std::printf("edit: %.2fx vs full render (preview after adding one 600x400 blur mark to a %dx%d capture: "
+                "%.2f ms, pixels %s the export's; the marks rendered from scratch with the whole frame "
+                "blurred, as the export did: %.1f ms; the export now: %.1f ms, %lld of %lld bytes differ "
+                "from before by at most %d; working copy made when the drag begins: %.1f ms; with the "
+                "background on: %.2f ms, pixels %s)\n",
+                previousMs / oursMs, frame.width(), frame.height(), oursMs,
+                preview == exported ? "identical to" : "DIFFERENT FROM", previousMs, exportMs,
+                static_cast<long long>(differing), static_cast<long long>(frame.sizeInBytes()), most, prepareMs,
+                framedMs, framed.raster()->image == framedExport ? "identical" : "DIFFERENT");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,5 +306,6 @@ int main(int argc, char **argv)
     const double copyMs = memcpyMs(frame);
     benchPixelate(frame, copyMs);
     benchCompose(frame, copyMs);
+    benchEdit(frame);
     return 0;
 }

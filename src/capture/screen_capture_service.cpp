@@ -130,23 +130,24 @@ Expected<QImage> ScreenCaptureService::cropFrozenImage(const QImage &frozen, con
     if (local.isNull() || local.width() < 1 || local.height() < 1 || screenFrame.width() <= 0 ||
         screenFrame.height() <= 0)
         return CaptureError::emptyCapture;
-    Expected<QImage> bitmap = bitmapRepresentation(frozen);
-    if (!bitmap)
-        return bitmap.error();
-    const QImage &raster = *bitmap;
+    if (frozen.isNull())
+        return CaptureError::emptyCapture;
 
-    const double sx = raster.width() / screenFrame.width();
-    const double sy = raster.height() / screenFrame.height();
+    const double sx = frozen.width() / screenFrame.width();
+    const double sy = frozen.height() / screenFrame.height();
     const QRectF pixels =
         integralRect(QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy));
-    const QRect cut = pixels.toRect().intersected(raster.rect());
+    const QRect cut = pixels.toRect().intersected(frozen.rect());
     if (cut.isEmpty())
         return CaptureError::emptyCapture;
-    QImage cropped = raster.copy(cut);
-    if (cropped.isNull())
+    // Only the cut is converted: a small selection of a large frame costs what its pixels cost.
+    Expected<QImage> cropped = bitmapRepresentation(frozen.copy(cut));
+    if (!cropped)
+        return cropped.error();
+    if (cropped->size() != cut.size())
         return CaptureError::emptyCapture;
     // Point size = (pixel width / sx, pixel height / sy); QImage has one ratio for both axes.
-    cropped.setDevicePixelRatio(sx);
+    cropped->setDevicePixelRatio(sx);
     return cropped;
 }
 

@@ -1,10 +1,34 @@
 #include "render/annotation_preview_cache.h"
 
 #include "core/capture_error.h"
+#include "core/image_operations.h"
+#include "render/annotation_renderer.h"
+
+#include <utility>
 
 namespace lumisnap {
 
 AnnotationPreviewCache::AnnotationPreviewCache(QObject *parent) : QObject(parent) {}
+
+QImage AnnotationPreviewCache::privateCopy(const QImage &image)
+{
+    if (!m_sourceCopy.isNull() && m_source && image.cacheKey() == m_source->cacheKey())
+        return std::exchange(m_sourceCopy, QImage());
+    Expected<QImage> copy = bitmapRepresentation(image);
+    return copy ? std::move(*copy) : QImage();
+}
+
+void AnnotationPreviewCache::prepareForRedaction()
+{
+    if (!m_source || !m_raster || !m_sourceCopy.isNull())
+        return;
+    // Only needed while the preview still shows the source itself.
+    if (redacted().cacheKey() != m_source->cacheKey())
+        return;
+    Expected<QImage> copy = bitmapRepresentation(*m_source);
+    if (copy)
+        m_sourceCopy = std::move(*copy);
+}
 
 Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<Annotation> &annotations,
                                               bool background, CaptureBackgroundStyle style)
@@ -24,31 +48,111 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
         (!background || m_backgroundStyle == style))
         return {};
 
-    Raster raster{source, QRectF(0, 0, 1, 1), QRectF(0, 0, 1, 1), 0};
-    if (!redactions.isEmpty()) {
-        Expected<QImage> rendered = m_exportService.renderAnnotations(source, redactions);
-        if (!rendered)
-            return rendered.error();
-        raster.image = std::move(rendered).value();
-    }
-    if (background) {
-        // Measured on the base image, like the exported frame.
-        const Expected<BackgroundLayout> layout = m_exportService.backgroundLayout(source);
-        if (!layout)
-            return layout.error();
-        Expected<QImage> composed = m_exportService.composeBackground(raster.image, *layout, style);
-        if (!composed)
-            return composed.error();
-        raster = Raster{std::move(composed).value(), layout->sourceFrame(), layout->contentFrame(),
-                        layout->cornerRadiusFraction()};
+    // The layout belongs to the source: measured once, on the base image, like the exported frame.
+    std::optional<BackgroundLayout> layout = sameSource ? m_layout : std::nullopt;
+    if (background && !layout) {
+        const Expected<BackgroundLayout> measured = backgroundLayout(source);
+        if (!measured)
+            return measured.error();
+        layout = *measured;
     }
 
+    // 1. The base image with the redactions: on the same source, the cached one with only the
+    //    area that can differ rendered again; otherwise rendered from scratch.
+    const QRect whole(QPoint(0, 0), source.size());
+    QImage image;
+    QRect changed = whole; // in pixels of `image`
+    const bool incremental = sameSource && m_raster;
+    if (incremental) {
+        changed = m_redactions == redactions ? QRect() : redactionChangeArea(m_redactions, redactions, source.size());
+        QImage &slot = redacted();
+        if (changed.isEmpty()) {
+            image = std::move(slot);
+        } else if (redactions.isEmpty()) {
+            // Back to the source itself; the buffer, restored to its pixels, waits for the next
+            // redaction.
+            QImage buffer = std::move(slot);
+            if (buffer.isDetached() && buffer.format() == QImage::Format_ARGB32_Premultiplied &&
+                renderRedactions(buffer, source, {}, changed))
+                m_sourceCopy = std::move(buffer);
+            image = source;
+        } else {
+            // Written in place when nobody else holds the pixels (the source itself never is).
+            QImage buffer = std::move(slot);
+            if (!buffer.isDetached() || buffer.format() != QImage::Format_ARGB32_Premultiplied ||
+                buffer.cacheKey() == source.cacheKey())
+                buffer = privateCopy(buffer);
+            const Expected<void> rendered = renderRedactions(buffer, source, redactions, changed);
+            if (!rendered) {
+                // The buffer's pixels are still those of the cached redactions.
+                if (!buffer.isNull())
+                    slot = std::move(buffer);
+                else
+                    slot = source;
+                return rendered.error();
+            }
+            image = std::move(buffer);
+        }
+    } else if (!redactions.isEmpty()) {
+        Expected<QImage> rendered = renderAnnotations(source, redactions);
+        if (!rendered)
+            return rendered.error();
+        image = std::move(*rendered);
+    } else {
+        image = source;
+    }
+
+    // 2. The raster: the redacted image itself, or framed on the background; an unchanged frame
+    //    is composed again only where the redacted image changed.
+    Raster raster{QImage(), QRectF(0, 0, 1, 1), QRectF(0, 0, 1, 1), 0};
+    QRect rasterArea;
+    if (background) {
+        const bool sameFrame = incremental && m_background && m_backgroundStyle == style;
+        if (sameFrame) {
+            QImage canvas = std::move(m_raster->image);
+            if (!canvas.isDetached()) {
+                Expected<QImage> copy = bitmapRepresentation(canvas);
+                if (copy)
+                    canvas = std::move(*copy);
+            }
+            const Expected<QRect> composed = composeBackgroundArea(canvas, image, *layout, style, changed);
+            if (!composed) {
+                m_raster->image = std::move(canvas);
+                redacted() = std::move(image);
+                return composed.error();
+            }
+            raster.image = std::move(canvas);
+            rasterArea = *composed;
+        } else {
+            Expected<QImage> composed = composeBackground(image, *layout, style);
+            if (!composed) {
+                if (incremental)
+                    redacted() = std::move(image);
+                return composed.error();
+            }
+            raster.image = std::move(*composed);
+            rasterArea = raster.image.rect();
+        }
+        raster.sourceFrame = layout->sourceFrame();
+        raster.contentFrame = layout->contentFrame();
+        raster.cornerRadiusFraction = layout->cornerRadiusFraction();
+        m_redacted = std::move(image);
+    } else {
+        const bool sameFrame = incremental && !m_background;
+        rasterArea = sameFrame ? changed : whole;
+        raster.image = std::move(image);
+        m_redacted = QImage();
+    }
+
+    if (!sameSource)
+        m_sourceCopy = QImage();
     m_source = source;
     m_redactions = std::move(redactions);
     m_background = background;
     m_backgroundStyle = style;
+    m_layout = layout;
     m_raster = std::move(raster);
-    Q_EMIT rasterChanged();
+    Q_EMIT rasterChanged(rasterArea);
     return {};
 }
 

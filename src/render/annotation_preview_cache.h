@@ -2,11 +2,12 @@
 
 #include "core/capture_types.h"
 #include "core/error.h"
-#include "render/image_export_service.h"
+#include "render/background_composer.h"
 
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 
 #include <optional>
@@ -17,6 +18,11 @@ namespace lumisnap {
 // (pixelate, blur) applied and, when the background is on, framed on it. Re-renders only when
 // the source image object, the redactions, the background flag or (with the background on) the
 // style changed, so ordinary drawing never re-runs the blur or the composition.
+//
+// When one redaction is added, removed or changed on the same source, only the pixels it can
+// change are rendered again, in place; the result is always pixel for pixel what a render from
+// scratch gives. Turning the background on or off, or changing its style, re-frames the cached
+// redactions without rendering them again.
 class AnnotationPreviewCache : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +36,8 @@ public:
 
     explicit AnnotationPreviewCache(QObject *parent = nullptr);
 
+    // Readers keep a reference, not a copy: a copy of the image would make the next in-place
+    // update copy the whole raster.
     const std::optional<Raster> &raster() const { return m_raster; }
 
     // Brings the raster up to date. On failure everything stays as it was, so the same inputs
@@ -37,17 +45,33 @@ public:
     Expected<void> update(const QImage &source, const QList<Annotation> &annotations, bool background,
                           CaptureBackgroundStyle style);
 
+    // Makes, ahead of time, the private copy of the source that the first redaction is rendered
+    // into, so that adding it costs only its own pixels. The editor calls this when a redaction
+    // drag begins. Does nothing when the copy exists or the preview already has one.
+    void prepareForRedaction();
+
 Q_SIGNALS:
-    // The raster was replaced.
-    void rasterChanged();
+    // The raster changed within `area` (in pixels of the raster image); the whole image when it
+    // was replaced.
+    void rasterChanged(const QRect &area);
 
 private:
+    // The base image with the redactions applied: the raster itself without background.
+    QImage &redacted() { return m_background ? m_redacted : m_raster->image; }
+    // A private, writable copy of `image` (the prepared one when it is a copy of the source).
+    QImage privateCopy(const QImage &image);
+
     std::optional<Raster> m_raster;
     std::optional<QImage> m_source;
     QList<Annotation> m_redactions;
     bool m_background = false;
     CaptureBackgroundStyle m_backgroundStyle = CaptureBackgroundStyle::coast;
-    ImageExportService m_exportService;
+    // With the background on: the redacted base image that the raster frames.
+    QImage m_redacted;
+    // The layout measured on the source, while the background is on.
+    std::optional<BackgroundLayout> m_layout;
+    // The source's pixels, prepared for the first redaction.
+    QImage m_sourceCopy;
 };
 
 } // namespace lumisnap

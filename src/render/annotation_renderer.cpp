@@ -4,11 +4,13 @@
 #include "core/image_operations.h"
 #include "core/large_image.h"
 #include "render/gaussian_blur.h"
+#include "core/parallel_for.h"
 
 #include <QFontDatabase>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -77,52 +79,135 @@ inline double overlap(int p, double lo, double hi)
     return std::clamp(std::min(p + 1.0, hi) - std::max(double(p), lo), 0.0, 1.0);
 }
 
-// Replaces the regions of `bitmap` by the same pixels of `blurred`. Partly covered edge pixels
-// mix the two by their coverage; where regions overlap the coverages combine, so an overlap looks
-// like a single region.
-void compositeRegions(QImage &bitmap, const QImage &blurred, const std::vector<QRectF> &regions)
+// The blur marks that change something, with their pixel footprints.
+struct BlurMarks {
+    std::vector<QRectF> regions;
+    std::vector<QRect> footprints;
+};
+
+BlurMarks blurMarks(const QList<Annotation> &annotations, QSize size)
 {
-    const int w = bitmap.width();
-    const int h = bitmap.height();
-    std::vector<float> keep(w); // per pixel of a row: how much of the unblurred pixel remains
-    for (int y = 0; y < h; ++y) {
-        bool touched = false;
-        int from = w, to = 0;
-        for (const QRectF &r : regions) {
-            const double cy = overlap(y, r.top(), r.bottom());
-            if (cy <= 0)
-                continue;
-            const int left = std::max(0, int(std::floor(r.left())));
-            const int right = std::min(w, int(std::ceil(r.right())));
-            if (left >= right)
-                continue;
-            if (!touched)
-                std::fill(keep.begin(), keep.end(), 1.0f);
-            touched = true;
-            from = std::min(from, left);
-            to = std::max(to, right);
-            for (int x = left; x < right; ++x)
-                keep[x] *= float(1.0 - cy * overlap(x, r.left(), r.right()));
-        }
-        if (!touched)
-            continue;
-        auto *dst = reinterpret_cast<quint32 *>(bitmap.scanLine(y));
-        const auto *src = reinterpret_cast<const quint32 *>(blurred.constScanLine(y));
-        for (int x = from; x < to; ++x) {
-            const float k = keep[x];
-            if (k <= 0) {
-                dst[x] = src[x];
-            } else if (k < 1) {
-                quint32 mixed = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const float a = float((dst[x] >> shift) & 0xff);
-                    const float b = float((src[x] >> shift) & 0xff);
-                    mixed |= quint32(std::lround(b + (a - b) * k)) << shift;
-                }
-                dst[x] = mixed;
-            }
+    BlurMarks marks;
+    for (const Annotation &a : annotations) {
+        const QRect footprint = redactionFootprint(a, size);
+        if (a.tool == AnnotationTool::blur && !footprint.isEmpty()) {
+            marks.regions.push_back(blurRegion(a, size));
+            marks.footprints.push_back(footprint);
         }
     }
+    return marks;
+}
+
+GaussianBlur blurFor(QSize size)
+{
+    return GaussianBlur(size, blurSigma(size));
+}
+
+// Writes `area` of `target`: the pixelated image, which `window` holds from `windowOrigin` on,
+// with the blur marks' regions replaced by the same pixels of the blurred image. Partly covered
+// edge pixels mix the two by their coverage; where regions overlap the coverages combine, so an
+// overlap looks like a single region. `window` (Format_ARGB32_Premultiplied or Format_RGB32)
+// must cover `area` and the blur's read area of it where blur marks meet it; it may be `target`
+// itself (then with origin 0, 0).
+bool applyBlurs(QImage &target, const QImage &window, QPoint windowOrigin, const QRect &area,
+                const BlurMarks &marks)
+{
+    const bool inPlace = &window == &target;
+    // An opaque window's pixels are premultiplied ones once their alpha byte is set.
+    const bool opaque = window.format() == QImage::Format_RGB32;
+    // Each region's blurred pixels within the area, all read from the unblurred window first.
+    const GaussianBlur blur = blurFor(target.size());
+    std::vector<QImage> patches(marks.footprints.size());
+    std::vector<QRect> patchRects(marks.footprints.size());
+    for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
+        patchRects[i] = marks.footprints[i].intersected(area);
+        if (patchRects[i].isEmpty())
+            continue;
+        patches[i] = blur.blur(window, windowOrigin, patchRects[i]);
+        if (patches[i].isNull())
+            return false;
+    }
+
+    const int x0 = area.left();
+    const int x1 = area.right() + 1;
+    const int w = area.width();
+    uchar *targetBits = target.bits();
+    const qsizetype targetStride = target.bytesPerLine();
+    const uchar *windowBits = window.constBits();
+    const qsizetype windowStride = window.bytesPerLine();
+    struct Scratch {
+        std::vector<float> keep;   // per pixel of a row: how much of the unblurred pixel remains
+        std::vector<int> patchAt;  // per pixel of a row: a patch that holds its blurred value
+    };
+    // Mixing is light work per pixel: threads pay off on smaller areas than for the blur.
+    const int threads = threadsFor(qint64(area.width()) * area.height() * 4);
+    std::vector<Scratch> scratch(threads);
+    constexpr int kRowsPerItem = 16;
+    parallelFor((area.height() + kRowsPerItem - 1) / kRowsPerItem, threads, [&](int item, int worker) {
+        Scratch &s = scratch[worker];
+        s.keep.resize(w);
+        s.patchAt.resize(w);
+        const int yEnd = std::min(area.bottom() + 1, area.top() + (item + 1) * kRowsPerItem);
+        for (int y = area.top() + item * kRowsPerItem; y < yEnd; ++y) {
+            auto *dst = reinterpret_cast<quint32 *>(targetBits + y * targetStride);
+            if (!inPlace) {
+                const uchar *src = windowBits + (y - windowOrigin.y()) * windowStride +
+                                   std::ptrdiff_t(x0 - windowOrigin.x()) * 4;
+                std::memcpy(dst + x0, src, std::size_t(w) * 4);
+                if (opaque) {
+                    for (int x = x0; x < x1; ++x)
+                        dst[x] |= 0xff000000u;
+                }
+            }
+            bool touched = false;
+            int from = x1, to = x0;
+            for (std::size_t i = 0; i < marks.regions.size(); ++i) {
+                const QRectF &r = marks.regions[i];
+                const double cy = overlap(y, r.top(), r.bottom());
+                if (cy <= 0 || patchRects[i].isEmpty())
+                    continue;
+                const int left = std::max(x0, int(std::floor(r.left())));
+                const int right = std::min(x1, int(std::ceil(r.right())));
+                if (left >= right)
+                    continue;
+                if (!touched) {
+                    std::fill(s.keep.begin(), s.keep.end(), 1.0f);
+                    std::fill(s.patchAt.begin(), s.patchAt.end(), -1);
+                }
+                touched = true;
+                from = std::min(from, left);
+                to = std::max(to, right);
+                for (int x = left; x < right; ++x) {
+                    s.keep[x - x0] *= float(1.0 - cy * overlap(x, r.left(), r.right()));
+                    if (s.patchAt[x - x0] < 0)
+                        s.patchAt[x - x0] = int(i);
+                }
+            }
+            if (!touched)
+                continue;
+            for (int x = from; x < to; ++x) {
+                const float k = s.keep[x - x0];
+                if (k >= 1)
+                    continue;
+                const int i = s.patchAt[x - x0];
+                const QRect &rect = patchRects[std::size_t(i)];
+                const quint32 blurred = reinterpret_cast<const quint32 *>(
+                    patches[std::size_t(i)].constScanLine(y - rect.top()))[x - rect.left()];
+                if (k <= 0) {
+                    dst[x] = blurred;
+                } else {
+                    quint32 mixed = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const float a = float((dst[x] >> shift) & 0xff);
+                        const float b = float((blurred >> shift) & 0xff);
+                        mixed |= quint32(std::lround(b + (a - b) * k)) << shift;
+                    }
+                    dst[x] = mixed;
+                }
+            }
+        }
+    });
+    return true;
 }
 
 QFont systemFont(double pixelSize, QFont::Weight weight)
@@ -141,7 +226,7 @@ QPen strokePen(const QColor &colour, double width)
     return pen;
 }
 
-void drawMark(QPainter &painter, const Annotation &a, QSize size, int stepNumber)
+void drawMarkOf(QPainter &painter, const Annotation &a, QSize size, int stepNumber)
 {
     const auto start = usablePoint(a.start);
     const auto end = usablePoint(a.end);
@@ -260,6 +345,149 @@ QRectF blurRegion(const Annotation &annotation, QSize imagePixels)
                   r->width() * imagePixels.width(), r->height() * imagePixels.height());
 }
 
+QRect redactionFootprint(const Annotation &annotation, QSize imagePixels)
+{
+    const QRect image(QPoint(0, 0), imagePixels);
+    switch (annotation.tool) {
+    case AnnotationTool::pixelate: {
+        const QRect region = pixelateRegion(annotation, imagePixels);
+        return region.width() >= 2 && region.height() >= 2 ? region : QRect();
+    }
+    case AnnotationTool::blur: {
+        const QRectF region = blurRegion(annotation, imagePixels);
+        // Regions under a pixel wide or high are skipped; those wholly outside change nothing.
+        if (!(region.width() >= 1 && region.height() >= 1) || !region.intersects(QRectF(image)))
+            return {};
+        const int left = int(std::floor(region.left()));
+        const int top = int(std::floor(region.top()));
+        return QRect(QPoint(left, top), QPoint(int(std::ceil(region.right())) - 1, int(std::ceil(region.bottom())) - 1))
+            .intersected(image);
+    }
+    default:
+        return {};
+    }
+}
+
+QRect redactionChangeArea(const QList<Annotation> &before, const QList<Annotation> &after, QSize imagePixels)
+{
+    // The lists share a beginning and an end; the marks between differ.
+    qsizetype prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+
+    QRect pixelated; // pixels whose pixelated value may differ
+    QRect changed;   // pixels whose result may differ
+    auto addChanged = [&](const Annotation &a) {
+        const QRect footprint = redactionFootprint(a, imagePixels);
+        if (a.tool == AnnotationTool::pixelate)
+            pixelated |= footprint;
+        changed |= footprint;
+    };
+    for (qsizetype i = prefix; i < before.size() - suffix; ++i)
+        addChanged(before[i]);
+    for (qsizetype i = prefix; i < after.size() - suffix; ++i)
+        addChanged(after[i]);
+    // Later pixelated regions take their blocks' colours from what the earlier ones left.
+    if (!pixelated.isEmpty()) {
+        for (qsizetype i = after.size() - suffix; i < after.size(); ++i) {
+            if (after[i].tool != AnnotationTool::pixelate)
+                continue;
+            const QRect footprint = redactionFootprint(after[i], imagePixels);
+            if (footprint.intersects(pixelated))
+                pixelated |= footprint;
+        }
+        changed |= pixelated;
+        // Blurred pixels read the pixelated image around them.
+        const QRect reach = blurFor(imagePixels).influenceArea(pixelated);
+        for (const QRect &footprint : blurMarks(after, imagePixels).footprints)
+            changed |= footprint.intersected(reach);
+    }
+    return changed;
+}
+
+Expected<void> renderRedactions(QImage &target, const QImage &base, const QList<Annotation> &annotations,
+                                const QRect &wanted)
+{
+    const QSize size = base.size();
+    if (base.isNull() || target.size() != size || target.format() != QImage::Format_ARGB32_Premultiplied)
+        return CaptureError::emptyCapture;
+    const QRect area = wanted.intersected(QRect(QPoint(0, 0), size));
+    if (area.isEmpty())
+        return {};
+
+    const BlurMarks blurs = blurMarks(annotations, size);
+    std::vector<QRect> pixelated;
+    for (const Annotation &a : annotations) {
+        if (a.tool == AnnotationTool::pixelate)
+            pixelated.push_back(redactionFootprint(a, size));
+    }
+    // The part of the base the area depends on: the area, what its blurred pixels read, and every
+    // pixelated region that reaches into that (their blocks read their own pixels only).
+    QRect needed = area;
+    if (std::any_of(blurs.footprints.begin(), blurs.footprints.end(),
+                    [&](const QRect &footprint) { return footprint.intersects(area); }))
+        needed |= blurFor(size).readArea(area);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QRect &region : pixelated) {
+            if (!region.isEmpty() && region.intersects(needed) && !needed.contains(region)) {
+                needed |= region;
+                grew = true;
+            }
+        }
+    }
+
+    // Without pixelated regions there, the blur and the mixing read a screenshot's pixels as they
+    // are; otherwise only that part is converted into a working copy and pixelated.
+    const bool pixelates = std::any_of(pixelated.begin(), pixelated.end(),
+                                       [&](const QRect &region) { return region.intersects(needed); });
+    const bool readable =
+        base.format() == QImage::Format_ARGB32_Premultiplied || base.format() == QImage::Format_RGB32;
+    if (!pixelates && readable) {
+        if (!applyBlurs(target, base, QPoint(0, 0), area, blurs))
+            return CaptureError::emptyCapture;
+        return {};
+    }
+    Expected<QImage> copy = bitmapRepresentation(base.copy(needed));
+    if (!copy)
+        return copy.error();
+    QImage window = std::move(*copy);
+    if (window.size() != needed.size())
+        return CaptureError::emptyCapture;
+    for (const QRect &region : pixelated) {
+        if (!region.isEmpty() && needed.contains(region))
+            pixelate(window, region.translated(-needed.topLeft()));
+    }
+    if (!applyBlurs(target, window, needed.topLeft(), area, blurs))
+        return CaptureError::emptyCapture;
+    return {};
+}
+
+void drawAnnotation(QPainter &painter, const Annotation &annotation, QSize imagePixels, int stepNumber)
+{
+    drawMarkOf(painter, annotation, imagePixels, stepNumber);
+}
+
+void drawAnnotations(QPainter &painter, const QList<Annotation> &annotations, QSize imagePixels, const QUuid &skip)
+{
+    int steps = 0;
+    for (const Annotation &a : annotations) {
+        if (isRedaction(a.tool))
+            continue;
+        if (a.tool == AnnotationTool::step)
+            ++steps;
+        if (!skip.isNull() && a.id == skip)
+            continue;
+        painter.save();
+        drawMarkOf(painter, a, imagePixels, steps);
+        painter.restore();
+    }
+}
+
 Expected<QImage> renderAnnotations(const QImage &base, const QList<Annotation> &annotations)
 {
     Expected<QImage> working = bitmapRepresentation(base);
@@ -273,21 +501,10 @@ Expected<QImage> renderAnnotations(const QImage &base, const QList<Annotation> &
             pixelate(bitmap, pixelateRegion(a, size));
     }
 
-    std::vector<QRectF> blurRegions;
-    for (const Annotation &a : annotations) {
-        if (a.tool != AnnotationTool::blur)
-            continue;
-        const QRectF region = blurRegion(a, size);
-        // Regions under a pixel wide or high are skipped; those wholly outside change nothing.
-        if (region.width() >= 1 && region.height() >= 1 && region.intersects(QRectF(bitmap.rect())))
-            blurRegions.push_back(region);
-    }
-    if (!blurRegions.empty()) {
-        QImage blurred = largeImageCopy(bitmap, bitmap.format());
-        if (blurred.isNull() || !gaussianBlur(blurred, blurSigma(size)))
-            return CaptureError::emptyCapture;
-        compositeRegions(bitmap, blurred, blurRegions);
-    }
+    // Only the blurred regions are blurred, each with what the blur reads around it.
+    const BlurMarks blurs = blurMarks(annotations, size);
+    if (!blurs.regions.empty() && !applyBlurs(bitmap, bitmap, QPoint(0, 0), bitmap.rect(), blurs))
+        return CaptureError::emptyCapture;
 
     const bool draws = std::any_of(annotations.begin(), annotations.end(),
                                    [](const Annotation &a) { return !isRedaction(a.tool); });
@@ -301,16 +518,7 @@ Expected<QImage> renderAnnotations(const QImage &base, const QList<Annotation> &
                 return CaptureError::emptyCapture;
             }
             painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-            int steps = 0;
-            for (const Annotation &a : annotations) {
-                if (isRedaction(a.tool))
-                    continue;
-                if (a.tool == AnnotationTool::step)
-                    ++steps;
-                painter.save();
-                drawMark(painter, a, size, steps);
-                painter.restore();
-            }
+            drawAnnotations(painter, annotations, size);
         }
         bitmap.setDevicePixelRatio(ratio);
     }

@@ -210,6 +210,142 @@ Expected<BackgroundLayout> backgroundLayout(const QImage &image)
     return layout;
 }
 
+namespace {
+
+// The geometry and colours of one framed canvas, and how to compose any of its pixels. Every
+// pixel is composed by the same code whether the whole canvas or a part of it is made.
+class CanvasComposer {
+public:
+    // Null when the layout does not describe a whole-pixel part of the image.
+    static std::optional<CanvasComposer> make(const QImage &image, const BackgroundLayout &layout,
+                                              CaptureBackgroundStyle style)
+    {
+        // The content must be a whole-pixel part of the image, and the border a sane whole width.
+        const QRectF &wanted = layout.contentRect;
+        if (!(std::isfinite(wanted.x()) && std::isfinite(wanted.y()) && std::isfinite(wanted.width()) &&
+              std::isfinite(wanted.height()) && std::isfinite(layout.borderWidth) &&
+              std::isfinite(layout.cornerRadius)))
+            return std::nullopt;
+        if (wanted.x() < 0 || wanted.y() < 0 || wanted.right() > image.width() ||
+            wanted.bottom() > image.height() || layout.borderWidth < 0 || layout.borderWidth > 1 << 16)
+            return std::nullopt;
+        const QRect content = wanted.toRect();
+        if (content.isEmpty() || !image.rect().contains(content))
+            return std::nullopt;
+        return CanvasComposer(content, int(std::lround(layout.borderWidth)), std::max(0.0, layout.cornerRadius),
+                              style);
+    }
+
+    QSize canvasSize() const { return {m_wc, m_hc}; }
+    // Where pixel (x, y) of the source lands on the canvas.
+    QPoint canvasOffset() const { return QPoint(m_border - m_content.left(), m_border - m_content.top()); }
+
+    // Composes columns [x0, x1) of canvas row y from `source` (Format_ARGB32_Premultiplied).
+    void composeRow(quint32 *row, int y, int x0, int x1, const QImage &source) const
+    {
+        const double t0 = (0.5 * m_wc + (y + 0.5) * m_hc) / m_diagonal * (kStops - 1);
+        auto background = [&](int x) {
+            const int index = std::clamp(int(t0 + x * m_step + 0.5), 0, kStops - 1);
+            return m_table[std::size_t(index)];
+        };
+        const bool contentRow = y >= m_border && y < m_border + m_content.height();
+        const int gapFrom = contentRow ? m_border : m_wc;
+        const int gapTo = contentRow ? m_border + m_content.width() : m_wc;
+        for (int x = x0; x < std::min(x1, gapFrom); ++x)
+            row[x] = background(x);
+        for (int x = std::max(x0, gapTo); x < x1; ++x)
+            row[x] = background(x);
+        if (contentRow) {
+            const int from = std::max(x0, gapFrom);
+            const int to = std::min(x1, gapTo);
+            // Canvas column x shows source pixel x - border of the content row.
+            const auto *src =
+                reinterpret_cast<const quint32 *>(source.constScanLine(m_content.top() + y - m_border)) +
+                m_content.left();
+            const int b = m_border;
+            if (from < to) {
+                std::memcpy(row + from, src + (from - b), std::size_t(to - from) * 4);
+                quint32 opaque = 0xff000000u;
+                for (int x = from; x < to; ++x)
+                    opaque &= src[x - b];
+                if (opaque != 0xff000000u) {
+                    for (int x = from; x < to; ++x) {
+                        if (qAlpha(src[x - b]) != 255)
+                            row[x] = sourceOver(src[x - b], 1, background(x));
+                    }
+                }
+                if (m_inner.inCornerRows(y)) {
+                    const int innerCorner = int(std::ceil(m_inner.radius));
+                    auto clipCorner = [&](int cornerFrom, int cornerTo) {
+                        for (int x = std::max(cornerFrom, from); x < std::min(cornerTo, to); ++x) {
+                            const double cover = m_inner.coverage(x, y);
+                            if (cover < 1)
+                                row[x] = sourceOver(src[x - b], cover, background(x));
+                        }
+                    };
+                    clipCorner(gapFrom, gapFrom + innerCorner);
+                    clipCorner(gapTo - innerCorner, gapTo);
+                }
+            }
+        }
+        if (m_outer.inCornerRows(y)) {
+            // The canvas's own corners clip everything drawn, content included.
+            const int outerCorner = int(std::ceil(m_outer.radius));
+            auto clipCorner = [&](int cornerFrom, int cornerTo) {
+                for (int x = std::max(x0, cornerFrom); x < std::min(x1, cornerTo); ++x)
+                    row[x] = scaled(row[x], m_outer.coverage(x, y));
+            };
+            clipCorner(0, outerCorner);
+            clipCorner(m_wc - outerCorner, m_wc);
+        }
+    }
+
+    // Composes `area` of `canvas` (of canvasSize()) on several threads.
+    void compose(QImage &canvas, const QRect &area, const QImage &source) const
+    {
+        uchar *bits = canvas.bits();
+        const qsizetype stride = canvas.bytesPerLine();
+        const int x0 = area.left();
+        const int x1 = area.right() + 1;
+        constexpr int kRowsPerItem = 32;
+        parallelFor((area.height() + kRowsPerItem - 1) / kRowsPerItem,
+                    threadsFor(qint64(area.width()) * area.height()), [&](int item, int) {
+                        const int yEnd = std::min(area.bottom() + 1, area.top() + (item + 1) * kRowsPerItem);
+                        for (int y = area.top() + item * kRowsPerItem; y < yEnd; ++y)
+                            composeRow(reinterpret_cast<quint32 *>(bits + y * stride), y, x0, x1, source);
+                    });
+    }
+
+private:
+    CanvasComposer(QRect content, int border, double cornerRadius, CaptureBackgroundStyle style)
+        : m_content(content), m_border(border), m_wc(content.width() + 2 * border),
+          m_hc(content.height() + 2 * border), m_table(gradientTable(gradientColors(style))),
+          m_outer{0, 0, double(m_wc), double(m_hc), canvasCornerRadius(m_wc, m_hc)},
+          m_inner{double(border), double(border), double(border + content.width()),
+                  double(border + content.height()), cornerRadius},
+          // The gradient runs from the top-left to the bottom-right corner: t is the pixel
+          // centre's projection on that diagonal.
+          m_diagonal(double(m_wc) * m_wc + double(m_hc) * m_hc), m_step(m_wc / m_diagonal * (kStops - 1))
+    {
+    }
+
+    QRect m_content;
+    int m_border;
+    int m_wc, m_hc;
+    GradientTable m_table;
+    RoundedRect m_outer, m_inner;
+    double m_diagonal, m_step;
+};
+
+QImage premultiplied(const QImage &image)
+{
+    return image.format() == QImage::Format_ARGB32_Premultiplied
+               ? image
+               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
 Expected<QImage> composeBackground(const QImage &image, const std::optional<BackgroundLayout> &givenLayout,
                                    CaptureBackgroundStyle style)
 {
@@ -224,103 +360,38 @@ Expected<QImage> composeBackground(const QImage &image, const std::optional<Back
             return measured.error();
         layout = *measured;
     }
-    // The content must be a whole-pixel part of the image, and the border a sane whole width.
-    const QRectF &wanted = layout.contentRect;
-    if (!(std::isfinite(wanted.x()) && std::isfinite(wanted.y()) && std::isfinite(wanted.width()) &&
-          std::isfinite(wanted.height()) && std::isfinite(layout.borderWidth) &&
-          std::isfinite(layout.cornerRadius)))
+    const std::optional<CanvasComposer> composer = CanvasComposer::make(image, layout, style);
+    if (!composer)
         return CaptureError::emptyCapture;
-    if (wanted.x() < 0 || wanted.y() < 0 || wanted.right() > image.width() ||
-        wanted.bottom() > image.height() || layout.borderWidth < 0 || layout.borderWidth > 1 << 16)
-        return CaptureError::emptyCapture;
-    const QRect content = wanted.toRect();
-    if (content.isEmpty() || !image.rect().contains(content))
-        return CaptureError::emptyCapture;
-    const int border = int(std::lround(layout.borderWidth));
-    const int wc = content.width() + 2 * border;
-    const int hc = content.height() + 2 * border;
-
-    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
-                              ? image
-                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage canvas = newLargeImage(wc, hc, QImage::Format_ARGB32_Premultiplied);
+    const QImage source = premultiplied(image);
+    const QSize size = composer->canvasSize();
+    QImage canvas = newLargeImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
     if (source.isNull() || canvas.isNull())
         return CaptureError::emptyCapture;
-
-    const GradientTable table = gradientTable(gradientColors(style));
-    const RoundedRect outer{0, 0, double(wc), double(hc), canvasCornerRadius(wc, hc)};
-    const RoundedRect inner{double(border), double(border), double(border + content.width()),
-                            double(border + content.height()), std::max(0.0, layout.cornerRadius)};
-    // The gradient runs from the top-left to the bottom-right corner: t is the pixel centre's
-    // projection on that diagonal.
-    const double diagonal = double(wc) * wc + double(hc) * hc;
-    const double step = wc / diagonal * (kStops - 1);
-    const int outerCorner = int(std::ceil(outer.radius));
-    const int innerCorner = int(std::ceil(inner.radius));
-
-    uchar *canvasBits = canvas.bits();
-    const qsizetype canvasStride = canvas.bytesPerLine();
-    auto composeRow = [&](int y) {
-        auto *row = reinterpret_cast<quint32 *>(canvasBits + y * canvasStride);
-        const double t0 = (0.5 * wc + (y + 0.5) * hc) / diagonal * (kStops - 1);
-        auto background = [&](int x) {
-            const int index = std::clamp(int(t0 + x * step + 0.5), 0, kStops - 1);
-            return table[std::size_t(index)];
-        };
-        const bool contentRow = y >= border && y < border + content.height();
-        const int gapFrom = contentRow ? border : wc;
-        const int gapTo = contentRow ? border + content.width() : wc;
-        for (int x = 0; x < gapFrom; ++x)
-            row[x] = background(x);
-        for (int x = gapTo; x < wc; ++x)
-            row[x] = background(x);
-        if (contentRow) {
-            const auto *src =
-                reinterpret_cast<const quint32 *>(source.constScanLine(content.top() + y - border)) +
-                content.left();
-            quint32 *dst = row + border;
-            const int n = content.width();
-            std::memcpy(dst, src, std::size_t(n) * 4);
-            quint32 opaque = 0xff000000u;
-            for (int i = 0; i < n; ++i)
-                opaque &= src[i];
-            if (opaque != 0xff000000u) {
-                for (int i = 0; i < n; ++i) {
-                    if (qAlpha(src[i]) != 255)
-                        dst[i] = sourceOver(src[i], 1, background(border + i));
-                }
-            }
-            if (inner.inCornerRows(y)) {
-                auto clipCorner = [&](int from, int to) {
-                    for (int x = std::max(from, border); x < std::min(to, border + n); ++x) {
-                        const double cover = inner.coverage(x, y);
-                        if (cover < 1)
-                            row[x] = sourceOver(src[x - border], cover, background(x));
-                    }
-                };
-                clipCorner(border, border + innerCorner);
-                clipCorner(border + n - innerCorner, border + n);
-            }
-        }
-        if (outer.inCornerRows(y)) {
-            // The canvas's own corners clip everything drawn, content included.
-            auto clipCorner = [&](int from, int to) {
-                for (int x = std::max(0, from); x < std::min(to, wc); ++x)
-                    row[x] = scaled(row[x], outer.coverage(x, y));
-            };
-            clipCorner(0, outerCorner);
-            clipCorner(wc - outerCorner, wc);
-        }
-    };
-    constexpr int kRowsPerItem = 32;
-    parallelFor((hc + kRowsPerItem - 1) / kRowsPerItem, threadsFor(qint64(wc) * hc), [&](int item, int) {
-        for (int y = item * kRowsPerItem; y < std::min(hc, (item + 1) * kRowsPerItem); ++y)
-            composeRow(y);
-    });
+    composer->compose(canvas, canvas.rect(), source);
 
     const double sx = image.width() / std::max(1.0, image.deviceIndependentSize().width());
     canvas.setDevicePixelRatio(sx);
     return canvas;
+}
+
+Expected<QRect> composeBackgroundArea(QImage &canvas, const QImage &image, const BackgroundLayout &layout,
+                                      CaptureBackgroundStyle style, const QRect &imageArea)
+{
+    if (image.isNull())
+        return CaptureError::emptyCapture;
+    const std::optional<CanvasComposer> composer = CanvasComposer::make(image, layout, style);
+    if (!composer || canvas.size() != composer->canvasSize() ||
+        canvas.format() != QImage::Format_ARGB32_Premultiplied)
+        return CaptureError::emptyCapture;
+    const QRect area = imageArea.translated(composer->canvasOffset()).intersected(canvas.rect());
+    if (area.isEmpty())
+        return area;
+    const QImage source = premultiplied(image);
+    if (source.isNull())
+        return CaptureError::emptyCapture;
+    composer->compose(canvas, area, source);
+    return area;
 }
 
 } // namespace lumisnap

@@ -4,6 +4,7 @@
 #include "core/error.h"
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 
 #include <optional>
@@ -49,5 +50,12 @@ Expected<BackgroundLayout> backgroundLayout(const QImage &image);
 // `style`, the canvas's own corners transparent. Without a layout, one is measured on `image`.
 Expected<QImage> composeBackground(const QImage &image, const std::optional<BackgroundLayout> &layout,
                                    CaptureBackgroundStyle style);
+
+// Composes again the part of `canvas` (made by composeBackground from an image of the same size
+// with the same layout and style) that shows `imageArea` of `image` (in the image's pixels),
+// with the pixels composeBackground gives there. Returns the canvas area composed. Fails with
+// CaptureError::emptyCapture when the canvas does not fit the layout; it is then unchanged.
+Expected<QRect> composeBackgroundArea(QImage &canvas, const QImage &image, const BackgroundLayout &layout,
+                                      CaptureBackgroundStyle style, const QRect &imageArea);
 
 } // namespace lumisnap

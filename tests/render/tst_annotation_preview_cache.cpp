@@ -1,5 +1,6 @@
 #include "core/capture_error.h"
 #include "render/annotation_preview_cache.h"
+#include "render/annotation_renderer.h"
 #include "render/background_composer.h"
 
 #include <QSignalSpy>
@@ -120,6 +121,93 @@ private Q_SLOTS:
         QVERIFY(update(cache, inputs).hasValue());
         QCOMPARE(replaced.count(), rendersAgain ? 2 : 1);
         QCOMPARE(cache.raster()->image.cacheKey() != firstKey, rendersAgain);
+    }
+
+    // Redaction marks added and undone one at a time, as the editor does: after every step the
+    // preview is, pixel for pixel, what a render from scratch gives, and adding or undoing one
+    // mark renders only the area it can change.
+    void incrementalUpdatesEqualAFullRender_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("opaqueCapture");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("on the background") << true << false;
+        QTest::newRow("opaque capture") << false << true;
+    }
+    void incrementalUpdatesEqualAFullRender()
+    {
+        QFETCH(bool, background);
+        QFETCH(bool, opaqueCapture);
+        QImage source = opaqueImage({360, 240});
+        if (opaqueCapture)
+            source = source.convertToFormat(QImage::Format_RGB32);
+        const CaptureBackgroundStyle style = CaptureBackgroundStyle::sunset;
+        const QList<Annotation> marks{mark(AnnotationTool::blur, {0.1, 0.1}, {0.4, 0.5}),
+                                      mark(AnnotationTool::arrow, {0.9, 0.1}, {0.5, 0.5}),
+                                      mark(AnnotationTool::pixelate, {0.3, 0.3}, {0.7, 0.8}),
+                                      mark(AnnotationTool::blur, {0.35, 0.45}, {0.95, 0.9}),
+                                      mark(AnnotationTool::pixelate, {0.05, 0.6}, {0.2, 0.95})};
+        // Add every mark, undo the last three, add one again, undo everything.
+        QList<QList<Annotation>> steps;
+        for (qsizetype n = 1; n <= marks.size(); ++n)
+            steps << marks.first(n);
+        for (qsizetype n = marks.size() - 1; n >= 2; --n)
+            steps << marks.first(n);
+        steps << marks.first(3);
+        for (qsizetype n = 2; n >= 0; --n)
+            steps << marks.first(n);
+
+        AnnotationPreviewCache cache;
+        QVERIFY(cache.update(source, {}, background, style).hasValue());
+        cache.prepareForRedaction();
+        QSignalSpy changed(&cache, &AnnotationPreviewCache::rasterChanged);
+        QList<Annotation> previous;
+        for (const QList<Annotation> &step : steps) {
+            QVERIFY(cache.update(source, step, background, style).hasValue());
+            AnnotationPreviewCache fresh;
+            QVERIFY(fresh.update(source, step, background, style).hasValue());
+            QCOMPARE(cache.raster()->image, fresh.raster()->image);
+            QCOMPARE(cache.raster()->contentFrame, fresh.raster()->contentFrame);
+            const bool redactionsDiffer = [&] {
+                auto redactionsOf = [](const QList<Annotation> &list) {
+                    QList<Annotation> kept;
+                    for (const Annotation &a : list)
+                        if (isRedaction(a.tool))
+                            kept << a;
+                    return kept;
+                };
+                return redactionsOf(step) != redactionsOf(previous);
+            }();
+            if (redactionsDiffer) {
+                QVERIFY(!changed.isEmpty());
+                const QRect area = changed.takeLast().at(0).toRect();
+                QVERIFY(!area.isEmpty());
+                QVERIFY2(area != cache.raster()->image.rect(), "the whole raster was rendered again");
+            }
+            previous = step;
+        }
+        // Undoing everything brings back the source itself.
+        if (!background)
+            QCOMPARE(cache.raster()->image.cacheKey(), source.cacheKey());
+    }
+
+    // Turning the background on or off frames the cached redactions again.
+    void framingFollowsTheRedactionsAlreadyRendered()
+    {
+        const QImage source = opaqueImage({200, 150});
+        const QList<Annotation> marks{mark(AnnotationTool::blur, {0.2, 0.2}, {0.6, 0.7})};
+        AnnotationPreviewCache cache;
+        QVERIFY(cache.update(source, marks, false, CaptureBackgroundStyle::mint).hasValue());
+        QVERIFY(cache.update(source, marks, true, CaptureBackgroundStyle::mint).hasValue());
+        const Expected<QImage> rendered = renderAnnotations(source, marks);
+        QVERIFY(rendered.hasValue());
+        const Expected<QImage> framed = composeBackground(*rendered, std::nullopt, CaptureBackgroundStyle::mint);
+        QCOMPARE(cache.raster()->image, *framed);
+        QVERIFY(cache.update(source, marks, true, CaptureBackgroundStyle::ocean).hasValue());
+        QCOMPARE(cache.raster()->image,
+                 *composeBackground(*rendered, std::nullopt, CaptureBackgroundStyle::ocean));
+        QVERIFY(cache.update(source, marks, false, CaptureBackgroundStyle::ocean).hasValue());
+        QCOMPARE(cache.raster()->image, *rendered);
     }
 
     void turningTheBackgroundOnUsesTheCurrentStyle()

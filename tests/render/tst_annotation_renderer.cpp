@@ -343,6 +343,119 @@ private Q_SLOTS:
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("off by %1").arg(worst)));
     }
 
+    // Any part of an image blurs to the very pixels the whole image's blur has there, reading
+    // only its read area.
+    void blurOfAPartIsTheWholeBlurThere_data()
+    {
+        QTest::addColumn<QRect>("part");
+        // 300x190 at sigma 6: 64-pixel tiles, a 30-pixel margin, strips of 8 up to column 296.
+        QTest::newRow("inside one tile") << QRect(70, 70, 20, 20);
+        QTest::newRow("across tile edges") << QRect(50, 60, 100, 80);
+        QTest::newRow("top-left corner") << QRect(0, 0, 9, 5);
+        QTest::newRow("bottom-right pixel") << QRect(299, 189, 1, 1);
+        QTest::newRow("columns right of the last strip") << QRect(293, 10, 7, 30);
+        QTest::newRow("not on a strip's edge") << QRect(13, 100, 3, 90);
+        QTest::newRow("the whole image") << QRect(0, 0, 300, 190);
+    }
+    void blurOfAPartIsTheWholeBlurThere()
+    {
+        QFETCH(QRect, part);
+        const QImage base = busy({300, 190});
+        const GaussianBlur blur(base.size(), 6);
+        const QImage whole = blurredWhole(base);
+        const QRect read = blur.readArea(part);
+        QVERIFY(read.contains(part));
+        // Only the read area is handed over, as a window of its own.
+        QCOMPARE(blur.blur(base.copy(read), read.topLeft(), part), whole.copy(part));
+        // An opaque image reads as premultiplied pixels with their alpha byte set.
+        QImage opaque = base.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < opaque.height(); ++y)
+            for (int x = 0; x < opaque.width(); ++x)
+                reinterpret_cast<quint32 *>(opaque.scanLine(y))[x] &= 0x00ffffffu;
+        QCOMPARE(blur.blur(opaque, QPoint(0, 0), part), whole.copy(part));
+        // A window that misses some of the read area gives nothing rather than other pixels.
+        if (read.width() > 1)
+            QVERIFY(blur.blur(base.copy(read.adjusted(1, 0, 0, 0)), read.topLeft() + QPoint(1, 0), part).isNull());
+    }
+
+    // A change to some pixels shows in the blur only within their influence area.
+    void blurReachesOnlyItsInfluenceArea()
+    {
+        const QImage base = busy({400, 260});
+        const GaussianBlur blur(base.size(), 6);
+        const QRect changed(190, 120, 6, 4);
+        QImage edited = base.copy();
+        for (int y = changed.top(); y <= changed.bottom(); ++y)
+            for (int x = changed.left(); x <= changed.right(); ++x)
+                edited.setPixel(x, y, qRgb(0, 0, 255));
+        const QImage before = blurredWhole(base);
+        const QImage after = blurredWhole(edited);
+        QRect differs;
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < base.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    differs |= QRect(x, y, 1, 1);
+        QVERIFY(!differs.isEmpty());
+        QVERIFY(blur.influenceArea(changed).contains(differs));
+        // The blur does not reach the whole image.
+        QVERIFY(!differs.contains(QRect(0, 0, 400, 260)));
+    }
+
+    // Rendering only the change area of `before` into `after` gives the render of `after`.
+    void changeAreaCoversEveryChangedPixel_data()
+    {
+        QTest::addColumn<QList<Annotation>>("before");
+        QTest::addColumn<QList<Annotation>>("after");
+        QTest::addColumn<QRect>("expectedArea"); // null: only checked to be in the image
+        const Annotation blurA = mark(AnnotationTool::blur, {0.125, 0.125}, {0.375, 0.5});
+        const Annotation blurB = mark(AnnotationTool::blur, {0.25, 0.375}, {0.625, 0.75});
+        const Annotation blurFar = mark(AnnotationTool::blur, {0.8, 0.75}, {0.95, 0.95});
+        const Annotation pixA = mark(AnnotationTool::pixelate, {0.5, 0.2}, {0.7, 0.5});
+        const Annotation pixB = mark(AnnotationTool::pixelate, {0.6, 0.4}, {0.85, 0.8});
+        const Annotation nothing = mark(AnnotationTool::blur, {0.5, 0.5}, {0.5, 0.9});
+        // On 400x240, blurA covers pixels 50 to 149 and 30 to 119, blurB 100 to 249 and 90 to 179.
+        QTest::newRow("blur added") << QList<Annotation>{} << QList<Annotation>{blurA} << QRect(50, 30, 100, 90);
+        QTest::newRow("overlapping blur added")
+            << QList<Annotation>{blurA} << QList<Annotation>{blurA, blurB} << QRect(100, 90, 150, 90);
+        QTest::newRow("blur removed from the middle")
+            << QList<Annotation>{blurA, blurB, blurFar} << QList<Annotation>{blurA, blurFar}
+            << QRect(100, 90, 150, 90);
+        QTest::newRow("last of all removed") << QList<Annotation>{blurB} << QList<Annotation>{} << QRect(100, 90, 150, 90);
+        QTest::newRow("pixelate added under a blur")
+            << QList<Annotation>{blurB} << QList<Annotation>{blurB, pixA} << QRect();
+        QTest::newRow("earlier of two overlapping pixelates changed")
+            << QList<Annotation>{pixA, pixB, blurFar}
+            << QList<Annotation>{mark(AnnotationTool::pixelate, {0.45, 0.25}, {0.7, 0.5}), pixB, blurFar}
+            << QRect();
+        QTest::newRow("blur moved") << QList<Annotation>{blurA, blurFar}
+                                    << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.7, 0.7}, {0.9, 0.9})}
+                                    << QRect();
+        QTest::newRow("a blur that changes nothing")
+            << QList<Annotation>{blurA} << QList<Annotation>{blurA, nothing} << QRect(0, 0, 0, 0);
+        QTest::newRow("fractional edges")
+            << QList<Annotation>{blurA}
+            << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.3013, 0.2071}, {0.6667, 0.5003})} << QRect();
+    }
+    void changeAreaCoversEveryChangedPixel()
+    {
+        QFETCH(QList<Annotation>, before);
+        QFETCH(QList<Annotation>, after);
+        QFETCH(QRect, expectedArea);
+        const QImage base = busy({400, 240});
+        const QRect area = redactionChangeArea(before, after, base.size());
+        if (!expectedArea.isNull())
+            QCOMPARE(area, expectedArea);
+        QVERIFY(QRect(0, 0, 400, 240).contains(area) || area.isEmpty());
+        QImage target = render(base, before);
+        QVERIFY(renderRedactions(target, base, after, area).hasValue());
+        QCOMPARE(target, render(base, after));
+        // Opaque screenshots read as they are.
+        const QImage opaque = base.convertToFormat(QImage::Format_RGB32);
+        QImage fromOpaque = render(opaque, before);
+        QVERIFY(renderRedactions(fromOpaque, opaque, after, area).hasValue());
+        QCOMPARE(fromOpaque, render(opaque, after));
+    }
+
     void blurKeepsPremultipliedColoursValid()
     {
         // Opaque red next to transparent: every blurred colour stays at or below its alpha.
