@@ -1,5 +1,6 @@
 #include "shell/controller_factories.h"
 
+#include "editor/annotation_window_controller.h"
 #include "scrolling/scrolling_capture_window_controller.h"
 #include "selection/area_selection_controller.h"
 #include "selection/window_selection_controller.h"
@@ -13,6 +14,7 @@ CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPres
     factories.areaSelection = makeAreaSelectionFactory(platform, alerts, startedFromMenu);
     factories.scrollingCapture = makeScrollingCaptureFactory(platform);
     factories.windowSelection = makeWindowSelectionFactory(platform, alerts, startedFromMenu);
+    factories.annotationWindow = makeAnnotationWindowFactory(alerts, platform);
     return factories;
 }
 
