@@ -40,6 +40,7 @@ private:
 // A bordered button showing the current style's swatch and title; pressing it opens or closes the
 // palette in a popover whose arrow points at the button's trailing edge.
 class BackgroundStylePicker : public PaintedButton {
+    Q_OBJECT
 public:
     BackgroundStylePicker(std::function<void(CaptureBackgroundStyle)> select, QWidget *parent = nullptr);
     ~BackgroundStylePicker() override;

@@ -14,6 +14,7 @@ namespace lumisnap {
 
 // A thin line between sections.
 class Divider : public QWidget {
+    Q_OBJECT
 public:
     explicit Divider(Qt::Orientation orientation, QWidget *parent = nullptr);
 
@@ -23,6 +24,7 @@ protected:
 
 // A borderless button whose face its subclass paints; pressed shows darker.
 class PaintedButton : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit PaintedButton(QWidget *parent = nullptr);
 
@@ -38,6 +40,7 @@ private:
 // One row of the tool list: the tool's symbol and title, 30 high; the selected row white on the
 // accent colour.
 class ToolRowButton : public PaintedButton {
+    Q_OBJECT
 public:
     ToolRowButton(AnnotationTool tool, QWidget *parent = nullptr);
     AnnotationTool tool() const { return m_tool; }
@@ -52,6 +55,7 @@ private:
 
 // A 22-point colour circle inside a 28-point selection ring.
 class ColorSwatchButton : public PaintedButton {
+    Q_OBJECT
 public:
     ColorSwatchButton(AnnotationColor color, QWidget *parent = nullptr);
     AnnotationColor color() const { return m_color; }
@@ -66,6 +70,7 @@ private:
 
 // A small segmented control; each segment is a checkable child button named by its label.
 class SegmentedControl : public QWidget {
+    Q_OBJECT
 public:
     SegmentedControl(const QStringList &labels, std::function<void(int)> onChoose, QWidget *parent = nullptr);
     void setCurrentIndex(int index);
@@ -84,6 +89,7 @@ private:
 // A small switch with a symbol and a title; pressing it reports the press, and it shows the
 // value it is given (not its own).
 class SwitchButton : public PaintedButton {
+    Q_OBJECT
 public:
     SwitchButton(const QString &symbol, const QString &title, QWidget *parent = nullptr);
     void setOn(bool on);
@@ -101,6 +107,7 @@ private:
 // A push button with an optional symbol: the bordered default style, or `prominent` (filled with
 // the accent colour, white title).
 class SidebarButton : public PaintedButton {
+    Q_OBJECT
 public:
     SidebarButton(const QString &symbol, const QString &title, bool prominent, QWidget *parent = nullptr);
     QSize sizeHint() const override;
