@@ -183,6 +183,13 @@ private Q_SLOTS:
             QVERIFY(!m_platform->isCompositing());
         }
 
+        // The window manager frames the helper's window: wait until it runs (a loaded machine
+        // can start it late).
+        QVERIFY(waitUntil([] {
+            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains("window id");
+        }));
+
         m_helper.setProgram(QCoreApplication::applicationFilePath());
         m_helper.setArguments({QStringLiteral("--show")});
         m_helper.start();
@@ -191,13 +198,22 @@ private Q_SLOTS:
         m_window = m_helper.readLine().trimmed().toUInt();
         QVERIFY(m_window != 0);
         // Listed with its frame, and drawn.
-        QVERIFY(waitUntil([&] {
+        QString listed;
+        const bool framed = waitUntil([&] {
+            listed.clear();
             for (const PlatformWindow &w : m_platform->windows()) {
-                if (w.number == m_window && w.bounds != QRect(helperClient))
+                listed += QStringLiteral("%1 %2,%3 %4x%5; ")
+                              .arg(w.number)
+                              .arg(w.bounds.x())
+                              .arg(w.bounds.y())
+                              .arg(w.bounds.width())
+                              .arg(w.bounds.height());
+                if (w.number == m_window && w.bounds != QRect(helperClient) && w.bounds.contains(helperClient))
                     m_frame = w.bounds;
             }
             return !m_frame.isEmpty();
-        }));
+        });
+        QVERIFY2(framed, qPrintable(QStringLiteral("window %1 not framed; listed: %2").arg(m_window).arg(listed)));
         const QImage client = pattern(helperClient.size());
         QVERIFY(waitUntil([&] {
             const auto grab = m_platform->grabRootRect(helperClient);
