@@ -132,12 +132,15 @@ private Q_SLOTS:
         m_pattern->setGeometry(screen);
     }
 
-    // Each test starts with the pattern on screen.
+    // Each test starts with the pattern over the whole screen (a fullscreen window stays above
+    // the panel while it has the focus).
     void init()
     {
-        if (m_pattern->isVisible())
+        if (rootPixels() == m_screen)
             return;
-        m_pattern->showFullScreen(); // above the panel
+        m_pattern->showFullScreen();
+        m_pattern->raise();
+        m_pattern->activateWindow();
         QVERIFY(waitUntil([&] { return rootPixels() == m_screen; }));
     }
 
