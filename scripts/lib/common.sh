@@ -15,6 +15,8 @@ LUMISNAP_PACKAGES=(
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
   desktop-file-utils
 )
+# Only the fuzzers (scripts/fuzz): clang with libFuzzer and the sanitizers' runtimes.
+LUMISNAP_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only the benchmarks' peers.
 LUMISNAP_BENCH_PACKAGES=(libopencv-dev scrot flameshot dbus-bin)
 
