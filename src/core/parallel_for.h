@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -7,13 +9,24 @@
 
 namespace lumisnap {
 
+// The cores this process may run on (fewer than the machine's under `taskset` or a container's
+// CPU set).
+inline int availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // Threads worth using for work on `pixels` pixels: one for small images, else the machine's
 // cores, at most `maxThreads` when that is positive.
 inline int threadsFor(long long pixels, int maxThreads = 0)
 {
     if (pixels < 256 * 1024)
         return 1;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = availableCores();
     return maxThreads > 0 ? std::min(maxThreads, cores) : cores;
 }
 

@@ -27,10 +27,9 @@ namespace lumisnap {
 
 namespace {
 
-// zlib levels: the fast one for every band, the thorough one again for bands whose fast output
-// is below 1/smoothRatio of their size.
+// zlib settings: the fast level for every band; run-length matching again for bands whose fast
+// output is below 1/smoothRatio of their size.
 constexpr int fastLevel = 3;
-constexpr int thoroughLevel = 6;
 constexpr qsizetype smoothRatio = 16;
 constexpr int windowSize = 32 * 1024;
 // Bands are at least this many raw bytes, so small images stay on the calling thread.
@@ -412,10 +411,11 @@ public:
     {
     }
 
-    // Most screenshot content compresses as well with zlib's fast levels as with its slower ones;
-    // smooth areas (gradients, flat fills) compress far better with the longer match search, so
-    // bands that turn out very compressible are deflated again that way, with the filters
-    // chosen the first time.
+    // Most screenshot content compresses as well with zlib's fast levels as with its slower ones.
+    // Smooth areas (gradients, flat fills) filter into long runs of the same bytes, which
+    // run-length matching alone compresses better than the fast levels, and faster than their
+    // longer match searches: bands that turn out very compressible are deflated again that way,
+    // with the filters chosen the first time.
     void write(int index, Band &band, Workspace &space) const
     {
         try {
@@ -437,7 +437,7 @@ public:
             return;
         if (qsizetype(band.idat.size()) * smoothRatio < length) {
             Bytes thorough;
-            if (deflateBand(index, band, space, thoroughLevel, Z_FILTERED, false, thorough) &&
+            if (deflateBand(index, band, space, 1, Z_RLE, false, thorough) &&
                 thorough.size() < band.idat.size())
                 band.idat = std::move(thorough);
         }
@@ -568,7 +568,7 @@ QByteArray encodePng(const QImage &image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return {};
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = availableCores();
     const Source source = prepare(image, cores);
     if (source.image.isNull())
         return {};

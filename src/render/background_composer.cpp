@@ -232,7 +232,10 @@ public:
         const QRect content = wanted.toRect();
         if (content.isEmpty() || !image.rect().contains(content))
             return std::nullopt;
-        return CanvasComposer(content, int(std::lround(layout.borderWidth)), std::max(0.0, layout.cornerRadius),
+        // A corner rounds at most half the content's shorter side.
+        const double radius =
+            std::clamp(layout.cornerRadius, 0.0, std::min(content.width(), content.height()) / 2.0);
+        return CanvasComposer(content, int(std::lround(layout.borderWidth)), radius,
                               style);
     }
 
