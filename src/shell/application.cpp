@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 
 extern char **environ;
 
@@ -32,8 +33,8 @@ constexpr auto instanceStartDeadline = std::chrono::seconds(10);
 constexpr auto takeOverDeadline = std::chrono::seconds(10);
 
 // Starts the tray program in a session of its own, so that it outlives the terminal of the
-// command that started it. Its output goes where ours goes.
-bool startInstanceProcess()
+// command that started it. Its output goes where ours goes. Returns its process id, 0 on failure.
+pid_t startInstanceProcess()
 {
     const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
     posix_spawnattr_t attributes;
@@ -47,7 +48,7 @@ bool startInstanceProcess()
     const int error = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    return error == 0;
+    return error == 0 ? pid : 0;
 }
 
 int sendToInstance(InstanceCommand command, CommandStreams streams)
@@ -61,13 +62,24 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
     if (!instanceIsRunning(bus)) {
         if (command == InstanceCommand::quit)
             return 0; // nothing runs, so nothing to quit
-        if (!startInstanceProcess()) {
+        const pid_t started = startInstanceProcess();
+        if (!started) {
             streams.err << "lumisnap: could not start Lumisnap\n";
             return 1;
         }
+        // Until it serves the bus, or it has ended (it said why), or it takes too long.
         const QDeadlineTimer deadline(instanceStartDeadline);
-        while (!instanceIsRunning(bus) && !deadline.hasExpired())
+        bool ended = false;
+        while (!instanceIsRunning(bus) && !deadline.hasExpired()) {
+            if (ended && !instanceIsRunning(bus))
+                break; // ended without serving, and nobody else does (one last look after it ended)
+            ended = ::waitpid(started, nullptr, WNOHANG) == started;
             QThread::msleep(20);
+        }
+        if (!instanceIsRunning(bus)) {
+            streams.err << "lumisnap: Lumisnap did not start, so it cannot " << commandLineName(command) << '\n';
+            return 1;
+        }
     }
     const CommandDelivery delivery = sendInstanceCommand(bus, command);
     switch (delivery.result) {

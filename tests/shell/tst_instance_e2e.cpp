@@ -217,6 +217,19 @@ private Q_SLOTS:
         verifyOneCaptureOfTheScreen(session);
     }
 
+    // The instance a command starts cannot run without a display: the command says so.
+    void commandWhoseInstanceCannotStart()
+    {
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QProcessEnvironment environment = session.environment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        session.setEnvironment(environment);
+        const LumisnapSession::Result area = session.run({QStringLiteral("area")});
+        QCOMPARE(area.exitCode, 1);
+        QVERIFY2(area.err.contains("Lumisnap did not start"), area.err.constData());
+        QVERIFY(!session.instanceIsRunning());
+    }
+
     void quitWithoutAnInstanceStartsNothing()
     {
         LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));

@@ -71,6 +71,12 @@ LumisnapSession::~LumisnapSession()
     }
 }
 
+void LumisnapSession::setEnvironment(const QProcessEnvironment &environment)
+{
+    m_environment = environment;
+    m_instance.setProcessEnvironment(environment);
+}
+
 QString LumisnapSession::downloads() const
 {
     return QDir(m_home.path()).filePath(QStringLiteral("Downloads"));

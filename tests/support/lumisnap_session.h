@@ -37,6 +37,8 @@ public:
     // The environment every process of the session gets: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
     // XDG_CACHE_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR inside the temporary home.
     QProcessEnvironment environment() const { return m_environment; }
+    // Changes the environment of the processes started from now on (e.g. removes DISPLAY).
+    void setEnvironment(const QProcessEnvironment &environment);
 
     struct Result {
         int exitCode = -1; // -1 when it crashed or missed the deadline
