@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <array>
-#include <climits>
 #include <utility>
 
 namespace lumisnap {
@@ -39,9 +38,10 @@ const CommandNames &namesOf(InstanceCommand command)
     Q_UNREACHABLE();
 }
 
-// Capture commands are answered at once; a quit is answered when the instance has decided.
-constexpr int captureReplyTimeoutMs = 25000;
-constexpr int unlimitedTimeoutMs = INT_MAX; // libdbus: no timeout
+// Capture commands are answered at once; a quit is answered when the instance has decided, which
+// may wait for the user to close an alert about a capture that could not be saved.
+constexpr int commandReplyTimeoutMs = 25000;
+constexpr int quitReplyTimeoutMs = 10 * 60 * 1000;
 
 } // namespace
 
@@ -172,7 +172,7 @@ CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command
         QString::fromLatin1(instanceBusName), QString::fromLatin1(instanceObjectPath),
         QString::fromLatin1(instanceInterface), busMethodName(command));
     const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui,
-                                        command == InstanceCommand::quit ? unlimitedTimeoutMs : captureReplyTimeoutMs);
+                                        command == InstanceCommand::quit ? quitReplyTimeoutMs : commandReplyTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return {CommandDelivery::taken, QString()};
     if (reply.errorName() == QLatin1String(instanceRefusedError))

@@ -93,8 +93,8 @@ struct CommandDelivery {
     QString message;
 };
 
-// Sends `command` to the running instance and waits for its answer (a quit waits as long as the
-// instance needs to save the captures).
+// Sends `command` to the running instance and waits for its answer (a quit waits while the
+// instance saves the captures, up to ten minutes).
 CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command);
 
 // Whether some process owns the instance name on `bus`.
