@@ -4,6 +4,7 @@
 
 #include "app/capture_store.h"
 #include "shell/application_shell.h"
+#include "shell/icons.h"
 #include "shell/tray_menu.h"
 #include "support/fake_platform.h"
 
@@ -227,6 +228,30 @@ private Q_SLOTS:
         QCOMPARE(program.quits, 1);
         QVERIFY(program.alerts.alerts.isEmpty());
         QCOMPARE(program.store().items().first()->autosaveState().kind(), AutosaveState::Kind::failed);
+    }
+
+    // The tray icon is drawn in code (no SVG renderer at start); it must look like data/icons'
+    // lumisnap.svg, which the desktop entry and the hicolor theme use.
+    void applicationIconLooksLikeItsSvg()
+    {
+        const QImage drawn = applicationIcon().pixmap(128).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage svg =
+            QIcon(QStringLiteral(":/lumisnap/icons/lumisnap.svg")).pixmap(128).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(drawn.size(), svg.size());
+        qint64 difference = 0;
+        int differingPixels = 0;
+        for (int y = 0; y < svg.height(); ++y) {
+            for (int x = 0; x < svg.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = svg.pixel(x, y);
+                const int d = qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) +
+                              qAbs(qAlpha(a) - qAlpha(b));
+                difference += d;
+                differingPixels += d > 96;
+            }
+        }
+        // Edges may differ by antialiasing; shapes may not.
+        QVERIFY2(differingPixels < 128 * 128 / 100, qPrintable(QString::number(differingPixels)));
+        QVERIFY(difference / (128 * 128) < 8);
     }
 
     void recentCapturesCommandNeedsACapture()
