@@ -255,8 +255,10 @@ void SwitchButton::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(symbol.right() + 6, 0, width() - 60, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     // The switch itself, small: 26 x 15 at the trailing edge.
     const QRectF track(width() - 27, (height() - 15) / 2.0, 26, 15);
-    painter.setPen(m_on ? Qt::NoPen : QPen(colours.controlBorder, 1));
-    painter.setBrush(m_on ? accentBlue() : colours.controlBackground);
+    QColor off = colours.primaryLabel;
+    off.setAlphaF(colours.dark ? 0.25f : 0.15f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_on ? accentBlue() : off);
     painter.drawRoundedRect(track, 7.5, 7.5);
     const double knob = 13;
     const QPointF centre(m_on ? track.right() - 1 - knob / 2 : track.left() + 1 + knob / 2, track.center().y());
