@@ -226,77 +226,6 @@ QPen strokePen(const QColor &colour, double width)
     return pen;
 }
 
-void drawMarkOf(QPainter &painter, const Annotation &a, QSize size, int stepNumber)
-{
-    const auto start = usablePoint(a.start);
-    const auto end = usablePoint(a.end);
-    if (!start || !end)
-        return;
-    const double w = size.width();
-    const double h = size.height();
-    const AnnotationMetrics m = annotationMetrics(size, a.width);
-    const QColor colour = color(a.color);
-    const QPointF ps(start->x() * w, start->y() * h);
-    const QPointF pe(end->x() * w, end->y() * h);
-    const QRectF rect = QRectF(ps, pe).normalized();
-
-    switch (a.tool) {
-    case AnnotationTool::step: {
-        const double r = m.stepRadius;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(ps, r, r);
-        painter.setPen(Qt::white);
-        painter.setFont(systemFont(r, QFont::Bold));
-        painter.drawText(QRectF(ps.x() - 2 * r, ps.y() - 2 * r, 4 * r, 4 * r), Qt::AlignCenter,
-                         QString::number(stepNumber));
-        return;
-    }
-    case AnnotationTool::text:
-        if (a.text.isEmpty())
-            return;
-        painter.setPen(colour);
-        painter.setFont(systemFont(m.textSize, QFont::DemiBold));
-        painter.drawText(QRectF(ps, QSizeF(0, 0)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, a.text);
-        return;
-    case AnnotationTool::arrow: {
-        painter.setPen(strokePen(colour, m.strokeWidth));
-        painter.drawLine(ps, pe);
-        const double theta = std::atan2(pe.y() - ps.y(), pe.x() - ps.x());
-        const double spread = std::numbers::pi / 7;
-        const double l = m.arrowHeadLength;
-        const QPointF head[] = {pe - l * QPointF(std::cos(theta - spread), std::sin(theta - spread)), pe,
-                                pe - l * QPointF(std::cos(theta + spread), std::sin(theta + spread))};
-        painter.drawPolyline(head, 3);
-        return;
-    }
-    case AnnotationTool::line:
-        painter.setPen(strokePen(colour, m.strokeWidth));
-        painter.drawLine(ps, pe);
-        return;
-    case AnnotationTool::rectangle:
-        painter.setPen(strokePen(colour, m.strokeWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(rect, m.cornerRadius, m.cornerRadius);
-        return;
-    case AnnotationTool::ellipse:
-        painter.setPen(strokePen(colour, m.strokeWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(rect);
-        return;
-    case AnnotationTool::highlighter: {
-        QColor translucent = colour;
-        translucent.setAlphaF(0.35f);
-        painter.setPen(strokePen(translucent, m.highlighterWidth));
-        painter.drawLine(ps, pe);
-        return;
-    }
-    case AnnotationTool::pixelate:
-    case AnnotationTool::blur:
-        return;
-    }
-}
-
 } // namespace
 
 AnnotationMetrics annotationMetrics(QSize imagePixels, StrokeWidth width)
@@ -467,9 +396,75 @@ Expected<void> renderRedactions(QImage &target, const QImage &base, const QList<
     return {};
 }
 
-void drawAnnotation(QPainter &painter, const Annotation &annotation, QSize imagePixels, int stepNumber)
+void drawAnnotation(QPainter &painter, const Annotation &a, QSize size, int stepNumber)
 {
-    drawMarkOf(painter, annotation, imagePixels, stepNumber);
+    const auto start = usablePoint(a.start);
+    const auto end = usablePoint(a.end);
+    if (!start || !end)
+        return;
+    const double w = size.width();
+    const double h = size.height();
+    const AnnotationMetrics m = annotationMetrics(size, a.width);
+    const QColor colour = color(a.color);
+    const QPointF ps(start->x() * w, start->y() * h);
+    const QPointF pe(end->x() * w, end->y() * h);
+    const QRectF rect = QRectF(ps, pe).normalized();
+
+    switch (a.tool) {
+    case AnnotationTool::step: {
+        const double r = m.stepRadius;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(ps, r, r);
+        painter.setPen(Qt::white);
+        painter.setFont(systemFont(r, QFont::Bold));
+        painter.drawText(QRectF(ps.x() - 2 * r, ps.y() - 2 * r, 4 * r, 4 * r), Qt::AlignCenter,
+                         QString::number(stepNumber));
+        return;
+    }
+    case AnnotationTool::text:
+        if (a.text.isEmpty())
+            return;
+        painter.setPen(colour);
+        painter.setFont(systemFont(m.textSize, QFont::DemiBold));
+        painter.drawText(QRectF(ps, QSizeF(0, 0)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, a.text);
+        return;
+    case AnnotationTool::arrow: {
+        painter.setPen(strokePen(colour, m.strokeWidth));
+        painter.drawLine(ps, pe);
+        const double theta = std::atan2(pe.y() - ps.y(), pe.x() - ps.x());
+        const double spread = std::numbers::pi / 7;
+        const double l = m.arrowHeadLength;
+        const QPointF head[] = {pe - l * QPointF(std::cos(theta - spread), std::sin(theta - spread)), pe,
+                                pe - l * QPointF(std::cos(theta + spread), std::sin(theta + spread))};
+        painter.drawPolyline(head, 3);
+        return;
+    }
+    case AnnotationTool::line:
+        painter.setPen(strokePen(colour, m.strokeWidth));
+        painter.drawLine(ps, pe);
+        return;
+    case AnnotationTool::rectangle:
+        painter.setPen(strokePen(colour, m.strokeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect, m.cornerRadius, m.cornerRadius);
+        return;
+    case AnnotationTool::ellipse:
+        painter.setPen(strokePen(colour, m.strokeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(rect);
+        return;
+    case AnnotationTool::highlighter: {
+        QColor translucent = colour;
+        translucent.setAlphaF(0.35f);
+        painter.setPen(strokePen(translucent, m.highlighterWidth));
+        painter.drawLine(ps, pe);
+        return;
+    }
+    case AnnotationTool::pixelate:
+    case AnnotationTool::blur:
+        return;
+    }
 }
 
 void drawAnnotations(QPainter &painter, const QList<Annotation> &annotations, QSize imagePixels, const QUuid &skip)
@@ -483,7 +478,7 @@ void drawAnnotations(QPainter &painter, const QList<Annotation> &annotations, QS
         if (!skip.isNull() && a.id == skip)
             continue;
         painter.save();
-        drawMarkOf(painter, a, imagePixels, steps);
+        drawAnnotation(painter, a, imagePixels, steps);
         painter.restore();
     }
 }
