@@ -19,6 +19,24 @@ QRect OwnWindowExclusion::rootFrame(const QWindow &window)
     return qtToRootRect(window.frameGeometry(), screen->geometry(), screen->devicePixelRatio());
 }
 
+bool OwnWindowExclusion::covers(const QWindow &window, const QRect &rootRect)
+{
+    if (!rootFrame(window).intersects(rootRect))
+        return false;
+    // A shaped window (an outline around a region) shows only its shape.
+    const QRegion shape = window.mask();
+    if (shape.isEmpty())
+        return true;
+    const QScreen *screen = window.screen();
+    const QPoint origin = window.geometry().topLeft();
+    return std::any_of(shape.begin(), shape.end(), [&](const QRect &part) {
+        const QRect qtRect = part.translated(origin);
+        const QRect root =
+            screen ? qtToRootRect(qtRect, screen->geometry(), screen->devicePixelRatio()) : qtRect;
+        return root.intersects(rootRect);
+    });
+}
+
 OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &platform)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -28,7 +46,7 @@ OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &pl
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || (window->windowStates() & Qt::WindowMinimized))
             continue;
-        if (rootFrame(*window).intersects(rootRect))
+        if (covers(*window, rootRect))
             covering.push_back(window);
     }
     if (covering.empty())

@@ -32,6 +32,9 @@ public:
 
     // The frame of `window` in root coordinates (pixels, origin top-left).
     static QRect rootFrame(const QWindow &window);
+    // Whether `window` shows anything inside `rootRect`: its frame meets it, and so does its
+    // shape when it has one.
+    static bool covers(const QWindow &window, const QRect &rootRect);
 
 private:
     struct HiddenWindow {

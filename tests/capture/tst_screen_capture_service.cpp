@@ -401,6 +401,38 @@ private Q_SLOTS:
         QCOMPARE(image->pixel(0, 0), QColor(repaints * 50, 0, 0).rgb());
     }
 
+    // A window shaped to a thin frame around the rectangle (the outline of a scrolling capture)
+    // shows nothing inside it and stays; one whose shape reaches in is hidden.
+    void shapedWindowsCountByTheirShape_data()
+    {
+        QTest::addColumn<int>("reach"); // how far the shape reaches past the window's 3-pixel band
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("band around the rectangle") << 0 << false;
+        QTest::newRow("band one pixel into it") << 1 << true;
+    }
+
+    void shapedWindowsCountByTheirShape()
+    {
+        QFETCH(int, reach);
+        QFETCH(bool, hidden);
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        FakePlatform platform;
+        platform.screenList = {screen(QRectF(desktop), desktop, 1.0, 1)};
+        platform.rootImage = coordinateImage(desktop.size());
+        // The rectangle (100, 100, 200, 100) in Qt's (root) coordinates, the window 3 pixels around it.
+        QWindow outline;
+        outline.setGeometry(97, 97, 206, 106);
+        const int band = 3 + reach;
+        outline.setMask(QRegion(0, 0, 206, 106).subtracted(QRegion(band, band, 206 - 2 * band, 106 - 2 * band)));
+        outline.show();
+        QSignalSpy spy(&outline, &QWindow::visibleChanged);
+        const QRectF rect(100, desktop.height() - 200, 200, 100); // the global space's y is up
+        QVERIFY(captureRect(platform, rect));
+        QCOMPARE(platform.grabbedRects.first(), QRect(100, 100, 200, 100));
+        QCOMPARE(spy.count(), hidden ? 2 : 0);
+        QCOMPARE(platform.grabbedRects.size() > 1, hidden);
+    }
+
     // With nothing of ours over the rectangle the screen is read once, at once.
     void noOwnWindowMeansOneGrab()
     {
