@@ -92,6 +92,9 @@ public:
     virtual qint32 processId() const = 0;
     // Raises and focuses another program's window.
     virtual bool activateWindow(quint32 windowNumber) = 0;
+    // Keeps one of this program's floating windows (a panel, an outline) out of the taskbar and
+    // the pager, on every desktop. Call it once the window is shown.
+    virtual void setFloatingWindowState(quint32 windowNumber) = 0;
 
     // --- Synthetic input ---------------------------------------------------------------------
     // Whether this process may post input events (the XTEST extension is present).

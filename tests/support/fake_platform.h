@@ -50,6 +50,7 @@ public:
     QList<quint32> grabbedWindows;
     QList<QUrl> openedUrls;
     QList<quint32> activatedWindows;
+    QList<quint32> floatingWindows;
     struct Wheel {
         QPoint at;
         int clicks;
@@ -78,6 +79,7 @@ public:
     QList<PlatformWindow> windows() const override { return windowList; }
     qint32 processId() const override { return pid; }
     bool activateWindow(quint32 windowNumber) override;
+    void setFloatingWindowState(quint32 windowNumber) override { floatingWindows.append(windowNumber); }
     bool preflightEventPostingAccess() override { return eventAccess; }
     bool requestEventPostingAccess() override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;

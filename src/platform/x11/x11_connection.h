@@ -45,6 +45,9 @@ struct Atoms {
     xcb_atom_t netWmWindowOpacity = XCB_NONE;
     xcb_atom_t netWmState = XCB_NONE;
     xcb_atom_t netWmStateHidden = XCB_NONE;
+    xcb_atom_t netWmStateSkipTaskbar = XCB_NONE;
+    xcb_atom_t netWmStateSkipPager = XCB_NONE;
+    xcb_atom_t netWmStateSticky = XCB_NONE;
     xcb_atom_t netWorkarea = XCB_NONE;
     xcb_atom_t netCurrentDesktop = XCB_NONE;
     xcb_atom_t netActiveWindow = XCB_NONE;

@@ -45,6 +45,7 @@ public:
     QList<PlatformWindow> windows() const override;
     qint32 processId() const override;
     bool activateWindow(quint32 windowNumber) override;
+    void setFloatingWindowState(quint32 windowNumber) override;
 
     bool preflightEventPostingAccess() override;
     bool requestEventPostingAccess() override;

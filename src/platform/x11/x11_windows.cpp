@@ -177,4 +177,40 @@ bool X11Platform::activateWindow(quint32 windowNumber)
     return !m_connection->hasFailed();
 }
 
+void X11Platform::setFloatingWindowState(quint32 windowNumber)
+{
+    if (m_connection->hasFailed())
+        return;
+    auto *c = m_connection->get();
+    const Atoms &atoms = m_connection->atoms();
+    const xcb_atom_t wanted[] = {atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager, atoms.netWmStateSticky};
+
+    // A window the window manager does not manage yet reads the property when it does; one it
+    // manages is asked through the root window (action 1: add).
+    const auto current = reply(c, xcb_get_property_reply,
+                               xcb_get_property(c, 0, windowNumber, atoms.netWmState, XCB_ATOM_ATOM, 0, 64));
+    std::vector<xcb_atom_t> states = cardinals(current);
+    for (const xcb_atom_t atom : wanted) {
+        if (std::find(states.begin(), states.end(), atom) == states.end())
+            states.push_back(atom);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber, atoms.netWmState, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    for (const auto &pair : {std::pair(wanted[0], wanted[1]), std::pair(wanted[2], xcb_atom_t(XCB_NONE))}) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = windowNumber;
+        event.type = atoms.netWmState;
+        event.data.data32[0] = 1;
+        event.data.data32[1] = pair.first;
+        event.data.data32[2] = pair.second;
+        event.data.data32[3] = 1; // from an application
+        xcb_send_event(c, 0, m_connection->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(c);
+}
+
 } // namespace lumisnap
