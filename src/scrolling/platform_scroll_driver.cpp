@@ -4,6 +4,7 @@
 #include "core/capture_error.h"
 #include "core/screen_space.h"
 #include "scrolling/scrolling_capture_error.h"
+#include "scrolling/scrolling_image_stitcher.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,6 +20,8 @@ namespace {
 // Scroll distances are clamped to this range of points.
 constexpr double minimumDistance = 1.0;
 constexpr double maximumDistance = 10'000.0;
+// What one wheel click moves in the applications that move furthest (Chromium: 120 points).
+constexpr double largeClickDistance = 120.0;
 
 struct Region {
     QRect rootRect;
@@ -216,11 +219,17 @@ void PlatformScrollDriver::scrollMeasured(int addedRows)
 
 Error PlatformScrollDriver::explainAlignmentFailure(const Error &error)
 {
-    // A single click that has never been measured, and the frame after it cannot be aligned:
-    // the click moved the content further than the region can follow.
+    // A single click that has never been measured, the frame after it cannot be aligned, and the
+    // region is too short to follow the larger clicks that applications make: the click most
+    // likely moved the content further than the region can follow. In a taller region the
+    // content itself is the likelier cause (repeating rows, a fixed header).
     const bool unmeasuredSingleClick = m_lastClicks == 1 && !m_calibration.pixelsPerClick();
     m_lastClicks = 0;
-    if (unmeasuredSingleClick && error.is(ScrollingCaptureError::noOverlap))
+    if (!unmeasuredSingleClick || !error.is(ScrollingCaptureError::noOverlap) || !m_target)
+        return error;
+    const int rows = m_target->captureBounds.height();
+    const int followable = rows - minOverlap(rows);
+    if (followable < largeClickDistance * m_scale)
         return ScrollDriverError::stepTooLarge;
     return error;
 }

@@ -16,7 +16,7 @@ enum class ScrollDriverError {
     noTarget,
     targetChanged,
     eventUnavailable,
-    // One wheel step already moves the content further than the region can follow.
+    // One wheel click already moves the content further than the region can follow.
     stepTooLarge,
 };
 

@@ -182,6 +182,13 @@ ScrollingPreviewView::ScrollingPreviewView(QWidget *parent) : QWidget(parent)
 void ScrollingPreviewView::setImage(const QImage &image)
 {
     m_image = image;
+    // Reduced once here, with filtering, rather than sampled at every paint.
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (imageRect().size() * ratio).toSize();
+    m_scaled = image.isNull() || pixels.isEmpty()
+                   ? QImage()
+                   : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_scaled.setDevicePixelRatio(ratio);
     update();
 }
 
@@ -202,8 +209,8 @@ void ScrollingPreviewView::paintEvent(QPaintEvent *)
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), 6, 6);
     painter.fillPath(card, withAlpha(text, 0.06));
-    if (!m_image.isNull())
-        painter.drawImage(imageRect(), m_image);
+    if (!m_scaled.isNull())
+        painter.drawImage(imageRect(), m_scaled);
     painter.setPen(QPen(withAlpha(secondaryColor(palette()), 0.3), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);

@@ -57,6 +57,7 @@ protected:
 
 private:
     QImage m_image;
+    QImage m_scaled; // m_image at the size it is shown
 };
 
 // The content of the scrolling capture's panel: title, live preview, Auto-Scroll switch, the

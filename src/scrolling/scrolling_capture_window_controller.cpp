@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace lumisnap {
 
@@ -50,6 +51,10 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request, std::u
             onEnd(std::move(image));
     });
 
+    for (QWidget *window : {c.m_panel.get(), static_cast<QWidget *>(c.m_outline.get())}) {
+        window->winId(); // creates the native window now, to watch when it is exposed
+        window->windowHandle()->installEventFilter(&c);
+    }
     c.place();
     c.m_outline->show();
     c.m_outline->raise();
@@ -64,8 +69,14 @@ ScrollingCaptureWindowController::ScrollingCaptureWindowController(std::unique_p
 
 ScrollingCaptureWindowController::~ScrollingCaptureWindowController()
 {
-    if (m_panel)
-        m_panel->removeEventFilter(this);
+    // The windows go before the rest of the controller: they must not call back into it.
+    for (QWidget *window : {m_panel.get(), static_cast<QWidget *>(m_outline.get())}) {
+        if (!window)
+            continue;
+        window->removeEventFilter(this);
+        if (window->windowHandle())
+            window->windowHandle()->removeEventFilter(this);
+    }
 }
 
 void ScrollingCaptureWindowController::place()
@@ -80,6 +91,20 @@ void ScrollingCaptureWindowController::place()
 
 bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    // Once a window is on screen (exposed: the window manager has it), it leaves the taskbar and
+    // goes on every desktop.
+    if (auto *window = qobject_cast<QWindow *>(watched)) {
+        if (event->type() == QEvent::Expose && window->isExposed() && !m_floating.contains(window)) {
+            m_floating.append(window);
+            m_platform.setFloatingWindowState(quint32(window->winId()));
+            // The window manager's frame is known now: place the panel again with it.
+            if (window == m_panel->windowHandle() && m_panel->frameGeometry().size() != m_placedFrameSize)
+                place();
+        } else if (event->type() == QEvent::Hide) {
+            m_floating.removeAll(window);
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == m_panel.get()) {
         switch (event->type()) {
         case QEvent::Close:
@@ -104,9 +129,9 @@ bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *eve
 
 void ScrollingCaptureWindowController::showWindow()
 {
+    // The panel never takes the focus: the target keeps it while the capture runs.
     m_panel->show();
     m_panel->raise();
-    m_panel->activateWindow();
 }
 
 void ScrollingCaptureWindowController::setStatusText(const QString &text)

@@ -58,6 +58,7 @@ private:
     std::unique_ptr<ScrollingOutlineWindow> m_outline;
     QRectF m_panelFrame;
     QSize m_placedFrameSize;
+    QList<QObject *> m_floating; // shown windows already made floating
 };
 
 // The store's factory for scrolling captures on this platform.

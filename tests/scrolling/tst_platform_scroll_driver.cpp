@@ -82,6 +82,7 @@ private Q_SLOTS:
     void calibration();
     void scrollsLearnTheClickDistance_data();
     void scrollsLearnTheClickDistance();
+    void oneClickTooFarIsExplained_data();
     void oneClickTooFarIsExplained();
     void captureReadsTheRegion();
     void permission();
@@ -354,28 +355,46 @@ void TestPlatformScrollDriver::scrollsLearnTheClickDistance()
     QCOMPARE(*driver->calibration().pixelsPerClick(), double(rowsPerClick));
 }
 
+void TestPlatformScrollDriver::oneClickTooFarIsExplained_data()
+{
+    QTest::addColumn<double>("height"); // of the region, points
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("measured"); // a click has been measured before
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<Error>("shown");
+    const Error noOverlap = ScrollingCaptureError::noOverlap;
+    const Error tooFar = ScrollDriverError::stepTooLarge;
+    // A region of h rows follows movements up to h - minOverlap(h) rows: 104 for 200 rows.
+    QTest::newRow("short region, first click") << 200.0 << 1.0 << false << noOverlap << tooFar;
+    QTest::newRow("tall region, first click") << 400.0 << 1.0 << false << noOverlap << noOverlap;
+    QTest::newRow("double density, 200 points") << 200.0 << 2.0 << false << noOverlap << noOverlap;
+    QTest::newRow("double density, 120 points") << 120.0 << 2.0 << false << noOverlap << tooFar;
+    QTest::newRow("short region, click measured") << 200.0 << 1.0 << true << noOverlap << noOverlap;
+    QTest::newRow("another failure") << 200.0 << 1.0 << false << Error(ScrollingCaptureError::limitReached)
+                                     << Error(ScrollingCaptureError::limitReached);
+}
+
 void TestPlatformScrollDriver::oneClickTooFarIsExplained()
 {
-    Desktop desktop;
+    QFETCH(double, height);
+    QFETCH(double, scale);
+    QFETCH(bool, measured);
+    QFETCH(Error, error);
+    QFETCH(Error, shown);
+    Desktop desktop(scale);
+    desktop.region = QRectF(100, 150, 400, height);
     const auto driver = desktop.driver();
-    const Error noOverlap = ScrollingCaptureError::noOverlap;
-
-    // The first click cannot be aligned: one click moves further than the region can follow.
-    QVERIFY(driver->scroll(70));
-    QCOMPARE(driver->explainAlignmentFailure(noOverlap), Error(ScrollDriverError::stepTooLarge));
+    QVERIFY(driver->target());
+    if (measured) {
+        QVERIFY(driver->scroll(70));
+        driver->scrollMeasured(20);
+    }
+    QVERIFY(driver->scroll(ScrollingCaptureModel::scrollDistance(height)));
+    QCOMPARE(desktop.platform.wheels.last().clicks, measured ? int(0.35 * height * scale / 20) : 1);
+    QCOMPARE(driver->explainAlignmentFailure(error), shown);
     QCOMPARE(Error(ScrollDriverError::stepTooLarge).message(),
              QStringLiteral("One scroll step moves this content further than the selected area can follow. "
                             "Select a taller area, or turn off Auto-Scroll and scroll slowly yourself."));
-    // Other failures keep their own message.
-    QVERIFY(driver->scroll(70));
-    QCOMPARE(driver->explainAlignmentFailure(ScrollingCaptureError::limitReached),
-             Error(ScrollingCaptureError::limitReached));
-    // Once a click has been measured, an unaligned frame is the content's fault.
-    QVERIFY(driver->scroll(70));
-    driver->scrollMeasured(20);
-    QVERIFY(driver->scroll(70));
-    QCOMPARE(desktop.platform.wheels.last().clicks, 3);
-    QCOMPARE(driver->explainAlignmentFailure(noOverlap), noOverlap);
 }
 
 void TestPlatformScrollDriver::captureReadsTheRegion()

@@ -1,3 +1,4 @@
+#include "capture/own_window_exclusion.h"
 #include "core/capture_error.h"
 #include "scripted_scroll_driver.h"
 #include "scrolling/scrolling_capture_layout.h"
@@ -163,6 +164,9 @@ void TestScrollingCaptureWindow::outlineWindow()
     QCOMPARE(outline.mask(), shape);
     outline.show();
     QVERIFY(QTest::qWaitForWindowExposed(&outline));
+    // The native window has the shape, so the capture never hides the outline for a grab inside it.
+    QCOMPARE(outline.windowHandle()->mask(), shape);
+    QVERIFY(!OwnWindowExclusion::covers(*outline.windowHandle(), QRect(100, 100, 200, 100)));
     const QImage image = outline.grab().toImage();
     const QColor accent = outline.palette().color(QPalette::Active, QPalette::Highlight);
     QCOMPARE(image.pixelColor(4, 1), accent);  // in the first dash
@@ -311,6 +315,10 @@ void TestScrollingCaptureWindow::controllerWindows()
     QCOMPARE(panel.size(), QSize(440, 340));
     QVERIFY(panel.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    // Both stay out of the taskbar, on every desktop.
+    QVERIFY(QTest::qWaitFor([&] { return capture.platform.floatingWindows.size() == 2; }));
+    QVERIFY(capture.platform.floatingWindows.contains(quint32(panel.winId())));
+    QVERIFY(capture.platform.floatingWindows.contains(quint32(capture.controller->outline().winId())));
     // The top-right corner of the 800 x 600 screen misses the region.
     const QSize frame = panel.frameGeometry().size();
     QCOMPARE(capture.controller->panelFrame(),
