@@ -14,6 +14,7 @@ LUMISNAP_PACKAGES=(
   xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 picom xdotool x11-utils
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
   desktop-file-utils
+  xterm chromium
 )
 # Only the fuzzers (scripts/fuzz): clang with libFuzzer and the sanitizers' runtimes.
 LUMISNAP_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
