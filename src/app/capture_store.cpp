@@ -5,6 +5,7 @@
 #include "core/capture_error.h"
 #include "core/image_operations.h"
 
+#include <QDir>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -395,8 +396,10 @@ Expected<QUrl> CaptureStore::writeAndRecord(CaptureItem &item)
         const Expected<QByteArray> data = pngData(item.image());
         if (!data)
             return data.error();
-        if (const Expected<void> written = writeOutputFile(item.fileURL->toLocalFile(), *data); !written)
-            return written.error();
+        const QString path = item.fileURL->toLocalFile();
+        if (const Expected<void> written = writeOutputFile(path, *data); !written)
+            return Error::system(QStringLiteral("Could not save “%1”: %2")
+                                     .arg(QDir::toNativeSeparators(path), written.error().message()));
         url = *item.fileURL;
     } else {
         const Expected<QUrl> saved = m_exportService.save(item.image(), item.createdAt);

@@ -528,9 +528,26 @@ private Q_SLOTS:
 
         QVERIFY(!h.store->saveItem(*item));
         QCOMPARE(item->autosaveState(), AutosaveState::failed());
-        QCOMPARE(h.errors().size(), 1);
+        QCOMPARE(h.errors(), QStringList{QStringLiteral("Could not create the folder “%1/Downloads”: Not a directory")
+                                             .arg(blocker.fileName())});
         QVERIFY(!item->fileURL);
         QVERIFY(item->hasUnsavedChanges());
+    }
+
+    // Saving a capture again where its file can no longer be written says why, in the system's
+    // own words.
+    void failedResaveSaysWhy()
+    {
+        Harness h(30s);
+        h.store->addCapture(solidImage({8, 6}, Qt::green));
+        const std::shared_ptr<CaptureItem> item = h.store->items().first();
+        QVERIFY(h.store->saveItem(*item));
+        const QString path = item->fileURL->toLocalFile();
+        QVERIFY(QDir(QFileInfo(path).path()).removeRecursively());
+        item->setImage(solidImage({8, 6}, Qt::magenta));
+
+        QVERIFY(!h.store->saveItem(*item));
+        QCOMPARE(h.errors(), QStringList{QStringLiteral("Could not save “%1”: No such file or directory").arg(path)});
     }
 
     // --- Item actions and the countdown ------------------------------------------------------------
