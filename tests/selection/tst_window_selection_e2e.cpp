@@ -273,7 +273,8 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return near(outlinePixel(), accentBlue()); }));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY(waitUntil([&] { return visibleOverlays() == 0; }));
-        QVERIFY(!near(outlinePixel(), accentBlue()));
+        // A compositor repaints the screen a moment after the overlays have gone.
+        QVERIFY(waitUntil([&] { return !near(outlinePixel(), accentBlue()); }));
         // The pointer is free again: a click reaches the window.
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QVERIFY(waitUntil([&] { return m_helper.readAll().contains("pressed"); }));
