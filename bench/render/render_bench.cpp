@@ -267,12 +267,19 @@ void benchEdit(const QImage &frame)
     cache.prepareForRedaction(); // when the drag begins
     const double prepareMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart).count();
-    const double oursMs = milliseconds([&] { cache.update(frame, {}, false, style); },
-                                       [&] { cache.update(frame, {mark}, false, style); }, 15);
-    const QImage preview = cache.raster()->image;
-
+    // The two are timed in turns, so that both meet the same load on a shared machine.
+    std::vector<double> ours, previous;
     QImage before;
-    const double previousMs = milliseconds([] {}, [&] { before = previousRender(frame, mark); }, 9);
+    for (int run = 0; run < 11; ++run) {
+        ours.push_back(milliseconds([&] { cache.update(frame, {}, false, style); },
+                                    [&] { cache.update(frame, {mark}, false, style); }, 1));
+        previous.push_back(milliseconds([] {}, [&] { before = previousRender(frame, mark); }, 1));
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(previous.begin(), previous.end());
+    const double oursMs = ours[ours.size() / 2];
+    const double previousMs = previous[previous.size() / 2];
+    const QImage preview = cache.raster()->image;
     QImage exported;
     const double exportMs = milliseconds([] {}, [&] { exported = *renderAnnotations(frame, {mark}); }, 9);
     const auto [differing, most] = difference(exported, before);

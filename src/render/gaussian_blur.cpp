@@ -194,11 +194,12 @@ LUMISNAP_VECTOR_CLONES void filterColumn(const uint8_t *in, std::ptrdiff_t inSte
 
 constexpr int kRowsPerBlock = 4;   // rows filtered together along x: 16 lanes, from rows 4n on
 constexpr int kPixelsPerStrip = 8; // columns filtered together along y: 32 lanes, from columns 8n on
-constexpr int kStripsPerItem = 4;  // 128 bytes of each row per work item
+constexpr int kStripsPerItem = 2;  // 64 bytes of each row per work item
 
-// A tile's run reaches this many sigma beyond the tile: what lies further away weighs less than
-// 1e-4 of the result, far below a byte's rounding.
-constexpr double kMarginSigmas = 5.0;
+// A tile's run reaches this many sigma beyond the tile. What lies further away weighs about 1e-4
+// of a blurred value in all: far below a byte's rounding, so a blur of the whole image differs
+// from an unbounded one in very few bytes, by one.
+constexpr double kMarginSigmas = 4.0;
 
 int roundDown(int value, int step)
 {

@@ -348,7 +348,7 @@ private Q_SLOTS:
     void blurOfAPartIsTheWholeBlurThere_data()
     {
         QTest::addColumn<QRect>("part");
-        // 300x190 at sigma 6: 64-pixel tiles, a 30-pixel margin, strips of 8 up to column 296.
+        // 300x190 at sigma 6: 64-pixel tiles, a 24-pixel margin, strips of 8 up to column 296.
         QTest::newRow("inside one tile") << QRect(70, 70, 20, 20);
         QTest::newRow("across tile edges") << QRect(50, 60, 100, 80);
         QTest::newRow("top-left corner") << QRect(0, 0, 9, 5);
