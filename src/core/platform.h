@@ -93,8 +93,15 @@ public:
     // Raises and focuses another program's window.
     virtual bool activateWindow(quint32 windowNumber) = 0;
     // Keeps one of this program's floating windows (a panel, an outline) out of the taskbar and
-    // the pager, on every desktop. Call it once the window is shown.
+    // the pager, on every desktop. Call it before the window is shown, or once it is shown:
+    // window managers forget these states when a window is hidden.
     virtual void setFloatingWindowState(quint32 windowNumber) = 0;
+
+    // --- The program's own windows -------------------------------------------------------------
+    // How opaque the compositing manager draws a top-level window of this program: 1 as painted,
+    // 0 not at all. The window stays mapped, in place and in the stacking order. Without a
+    // compositing manager this has no visible effect.
+    virtual void setWindowOpacity(quint32 windowNumber, double opacity) = 0;
 
     // --- Synthetic input ---------------------------------------------------------------------
     // Whether this process may post input events (the XTEST extension is present).

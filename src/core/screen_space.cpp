@@ -1,5 +1,8 @@
 #include "core/screen_space.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cmath>
 
 namespace lumisnap {
@@ -92,6 +95,75 @@ QRect rootToQtRect(const QRect &rootRect, const QRect &screenGeometry, double ra
     const QPoint origin = screenGeometry.topLeft();
     const QPointF offset = QPointF(rootRect.topLeft() - origin) / r;
     return QRect(origin + offset.toPoint(), (QSizeF(rootRect.size()) / r).toSize());
+}
+
+QRectF rootRectOnScreen(const QRectF &globalRect, const ScreenInfo &screen)
+{
+    const QRectF &frame = screen.frame;
+    const QRect &root = screen.rootGeometry;
+    const double sx = frame.width() > 0 ? root.width() / frame.width() : 1.0;
+    const double sy = frame.height() > 0 ? root.height() / frame.height() : 1.0;
+    // The global space's top edge is QRectF's bottom().
+    return QRectF(root.x() + (globalRect.left() - frame.left()) * sx,
+                  root.y() + (frame.bottom() - globalRect.bottom()) * sy, globalRect.width() * sx,
+                  globalRect.height() * sy);
+}
+
+QRectF globalRectOnScreen(const QRectF &rootRect, const ScreenInfo &screen)
+{
+    const QRectF &frame = screen.frame;
+    const QRect &root = screen.rootGeometry;
+    const double sx = root.width() > 0 ? frame.width() / root.width() : 1.0;
+    const double sy = root.height() > 0 ? frame.height() / root.height() : 1.0;
+    const double width = rootRect.width() * sx;
+    const double height = rootRect.height() * sy;
+    const double top = frame.bottom() - (rootRect.top() - root.y()) * sy;
+    return QRectF(frame.left() + (rootRect.left() - root.x()) * sx, top - height, width, height);
+}
+
+namespace {
+
+const QScreen *qtScreenNamed(const QString &name)
+{
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+QRect qtWindowRectFromGlobal(const QRectF &globalRect, const QList<ScreenInfo> &screens)
+{
+    if (screens.isEmpty())
+        return globalRect.toRect();
+    const ScreenInfo screen = screenAt(screens, globalRect.center()).value_or(screens.front());
+    const QRect root = rootRectOnScreen(globalRect, screen).toRect();
+    const QScreen *qtScreen = qtScreenNamed(screen.name);
+    if (!qtScreen)
+        return root;
+    return rootToQtRect(root, qtScreen->geometry(), qtScreen->devicePixelRatio());
+}
+
+QRectF globalRectFromQtWindow(const QRect &qtRect, const QList<ScreenInfo> &screens)
+{
+    if (screens.isEmpty())
+        return QRectF(qtRect);
+    // The Qt screen that holds the window's centre gives its native origin and ratio.
+    const QScreen *qtScreen = QGuiApplication::screenAt(qtRect.center());
+    if (!qtScreen)
+        qtScreen = QGuiApplication::primaryScreen();
+    const QRect root =
+        qtScreen ? qtToRootRect(qtRect, qtScreen->geometry(), qtScreen->devicePixelRatio()) : qtRect;
+    ScreenInfo screen = screens.front();
+    for (const ScreenInfo &candidate : screens) {
+        if (candidate.rootGeometry.contains(root.center())) {
+            screen = candidate;
+            break;
+        }
+    }
+    return globalRectOnScreen(QRectF(root), screen);
 }
 
 } // namespace lumisnap

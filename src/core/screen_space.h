@@ -92,4 +92,16 @@ QRect qtToRootRect(const QRect &qtRect, const QRect &screenGeometry, double rati
 // A root-pixel rectangle in Qt's device-independent coordinates on the same screen.
 QRect rootToQtRect(const QRect &rootRect, const QRect &screenGeometry, double ratio);
 
+// A rectangle of the global space in root pixels, measured from `screen` (its frame in both
+// spaces gives the offset and the scale); not clipped to the screen. And the reverse.
+QRectF rootRectOnScreen(const QRectF &globalRect, const ScreenInfo &screen);
+QRectF globalRectOnScreen(const QRectF &rootRect, const ScreenInfo &screen);
+
+// Where a top-level window must go, in Qt's coordinates, to cover `globalRect`: measured from the
+// screen of `screens` that holds the rectangle's centre (else the first screen), and placed on the
+// Qt screen of the same name (else the primary one). Needs a QGuiApplication.
+QRect qtWindowRectFromGlobal(const QRectF &globalRect, const QList<ScreenInfo> &screens);
+// The reverse: the global rectangle a top-level window covers.
+QRectF globalRectFromQtWindow(const QRect &qtRect, const QList<ScreenInfo> &screens);
+
 } // namespace lumisnap

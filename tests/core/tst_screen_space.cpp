@@ -129,6 +129,39 @@ private Q_SLOTS:
         QCOMPARE(displayLocalPoint(globalTopLeft, frame), local.topLeft());
         QCOMPARE(globalPointFromDisplayLocal(local.topLeft(), frame), globalTopLeft);
     }
+
+    // A window frame through the screen that holds it, both ways, unclipped.
+    void rectanglesOnScreen_data()
+    {
+        QTest::addColumn<QRectF>("frame");
+        QTest::addColumn<QRect>("rootGeometry");
+        QTest::addColumn<QRectF>("global");
+        QTest::addColumn<QRectF>("root");
+
+        QTest::newRow("tray parked on the primary") << QRectF(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080)
+                                                    << QRectF(18, 18, 248, 168) << QRectF(18, 894, 248, 168);
+        QTest::newRow("shorter screen to the right, tops aligned")
+            << QRectF(1920, 56, 1280, 1024) << QRect(1920, 0, 1280, 1024) << QRectF(1938, 74, 248, 326)
+            << QRectF(1938, 680, 248, 326);
+        QTest::newRow("reaching past the screen's top edge")
+            << QRectF(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << QRectF(100, 1000, 248, 168)
+            << QRectF(100, -88, 248, 168);
+        QTest::newRow("two pixels per point") << QRectF(0, 0, 1440, 900) << QRect(0, 0, 2880, 1800)
+                                              << QRectF(18, 18, 248, 168) << QRectF(36, 1428, 496, 336);
+    }
+
+    void rectanglesOnScreen()
+    {
+        QFETCH(QRectF, frame);
+        QFETCH(QRect, rootGeometry);
+        QFETCH(QRectF, global);
+        QFETCH(QRectF, root);
+        ScreenInfo screen;
+        screen.frame = frame;
+        screen.rootGeometry = rootGeometry;
+        QCOMPARE(rootRectOnScreen(global, screen), root);
+        QCOMPARE(globalRectOnScreen(root, screen), global);
+    }
 };
 
 QTEST_GUILESS_MAIN(ScreenSpaceTest)

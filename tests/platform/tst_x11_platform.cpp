@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -78,6 +79,54 @@ int indexOf(const QList<PlatformWindow> &list, quint32 number)
     return -1;
 }
 
+// Reads and writes window properties on a connection of the test's own.
+class Properties {
+public:
+    Properties() : m_connection(*x11::X11Connection::open({})) {}
+    xcb_connection_t *c() const { return m_connection->get(); }
+    xcb_atom_t atom(const char *name) const
+    {
+        const auto answer =
+            x11::reply(c(), xcb_intern_atom_reply, xcb_intern_atom(c(), 0, uint16_t(strlen(name)), name));
+        return answer ? answer->atom : XCB_NONE;
+    }
+    std::vector<uint32_t> values(xcb_window_t window, const char *name) const
+    {
+        const auto property = x11::reply(c(), xcb_get_property_reply,
+                                         xcb_get_property(c(), 0, window, atom(name), XCB_ATOM_ANY, 0, 64));
+        if (!property || property->format != 32)
+            return {};
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(property.get()));
+        return {v, v + property->value_len};
+    }
+    void set(xcb_window_t window, const char *name, xcb_atom_t type,
+             const std::vector<uint32_t> &values) const
+    {
+        xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, uint32_t(values.size()),
+                            values.data());
+        xcb_flush(c());
+    }
+    // The window manager's frame around a client: its ancestor just below the root.
+    xcb_window_t frameOf(xcb_window_t window) const
+    {
+        xcb_window_t current = window;
+        for (;;) {
+            const auto tree = x11::reply(c(), xcb_query_tree_reply, xcb_query_tree(c(), current));
+            if (!tree || tree->parent == tree->root)
+                return current;
+            current = tree->parent;
+        }
+    }
+
+private:
+    std::shared_ptr<x11::X11Connection> m_connection;
+};
+
+bool contains(const std::vector<uint32_t> &values, uint32_t value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
 } // namespace
 
 class X11PlatformTest : public QObject {
@@ -109,6 +158,13 @@ class X11PlatformTest : public QObject {
             },
             waitMs);
         return painted ? listed : PlatformWindow{};
+    }
+
+    // Whether the window manager lists the window as shown.
+    bool shown(quint32 number)
+    {
+        const PlatformWindow entry = listed(number);
+        return entry.number == number && entry.isOnScreen;
     }
 
     // The window's current entry in the list (number 0 when it is not listed).
@@ -516,6 +572,77 @@ private Q_SLOTS:
 
         manager->reset(); // closing the manager's connection ends the redirection
         QTRY_VERIFY_WITH_TIMEOUT(!m_platform->isCompositing(), waitMs);
+    }
+
+    // A dock along the bottom of the shorter screen reserves space on that screen only.
+    void dockStrutsShrinkTheirOwnScreen()
+    {
+        const Properties properties;
+        QWidget dock(nullptr, Qt::FramelessWindowHint);
+        dock.setGeometry(1920, 994, 1280, 30);
+        const auto id = xcb_window_t(dock.winId());
+        properties.set(id, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM,
+                       {properties.atom("_NET_WM_WINDOW_TYPE_DOCK")});
+        // 86 rows from the root's bottom edge: the dock's 30 plus the 56 the shorter screen lacks.
+        properties.set(id, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL,
+                       {0, 0, 0, 86, 0, 0, 0, 0, 0, 0, 1920, 3199});
+        dock.show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_platform->screens().value(1).visibleFrame != m_platform->screens().value(1).frame, waitMs);
+        const auto screens = m_platform->screens();
+        QCOMPARE(screens[0].visibleFrame, screens[0].frame);
+        QCOMPARE(screens[1].visibleFrame, QRectF(1920, 86, 1280, 994));
+
+        dock.hide();
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform->screens().value(1).visibleFrame, screens[1].frame, waitMs);
+    }
+
+    // The floating state holds on every show when it is set before each one, and reaches a
+    // window already shown through the window manager.
+    void floatingWindowStateHoldsOnEveryShow()
+    {
+        const Properties properties;
+        QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        panel.setGeometry(100, 100, 200, 100);
+        const auto id = xcb_window_t(panel.winId());
+        const uint32_t skipTaskbar = properties.atom("_NET_WM_STATE_SKIP_TASKBAR");
+        const uint32_t skipPager = properties.atom("_NET_WM_STATE_SKIP_PAGER");
+        const uint32_t above = properties.atom("_NET_WM_STATE_ABOVE");
+        for (int round = 0; round < 2; ++round) {
+            m_platform->setFloatingWindowState(id);
+            panel.show();
+            QTRY_VERIFY_WITH_TIMEOUT(shown(id), waitMs);
+            const auto states = properties.values(id, "_NET_WM_STATE");
+            QVERIFY2(contains(states, skipTaskbar) && contains(states, skipPager) && contains(states, above),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(properties.values(id, "_NET_WM_DESKTOP"), std::vector<uint32_t>{0xffffffffu});
+            panel.hide();
+            QTRY_VERIFY_WITH_TIMEOUT(!shown(id), waitMs);
+        }
+        // A window already shown gets them through the window manager.
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(id), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!contains(properties.values(id, "_NET_WM_STATE"), skipPager), waitMs);
+        m_platform->setFloatingWindowState(id);
+        QTRY_VERIFY_WITH_TIMEOUT(contains(properties.values(id, "_NET_WM_STATE"), skipPager), waitMs);
+    }
+
+    // The opacity reaches the frame, which is what compositing managers read; 1 removes it.
+    void windowOpacityReachesTheFrame()
+    {
+        const Properties properties;
+        PatternWindow window(QStringLiteral("Opacity"), QSize(120, 80));
+        QVERIFY(showAndWait(window).number);
+        const xcb_window_t frame = properties.frameOf(window.number());
+        QVERIFY(frame != window.number());
+        m_platform->setWindowOpacity(window.number(), 0.0);
+        QCOMPARE(properties.values(frame, "_NET_WM_WINDOW_OPACITY"), std::vector<uint32_t>{0});
+        QCOMPARE(properties.values(window.number(), "_NET_WM_WINDOW_OPACITY"), std::vector<uint32_t>{0});
+        m_platform->setWindowOpacity(window.number(), 1.0);
+        QVERIFY(properties.values(window.number(), "_NET_WM_WINDOW_OPACITY").empty());
+        // Some window managers copy a client's opacity to its frame in their own time.
+        QTRY_VERIFY_WITH_TIMEOUT(properties.values(frame, "_NET_WM_WINDOW_OPACITY").empty(), waitMs);
+        QVERIFY(listed(window.number()).isOnScreen);
     }
 
     void wheelClicksScrollTheWindowUnderThem()

@@ -51,6 +51,11 @@ public:
     QList<QUrl> openedUrls;
     QList<quint32> activatedWindows;
     QList<quint32> floatingWindows;
+    struct Opacity {
+        quint32 window;
+        double opacity;
+    };
+    QList<Opacity> windowOpacities; // in the order set
     struct Wheel {
         QPoint at;
         int clicks;
@@ -80,6 +85,10 @@ public:
     qint32 processId() const override { return pid; }
     bool activateWindow(quint32 windowNumber) override;
     void setFloatingWindowState(quint32 windowNumber) override { floatingWindows.append(windowNumber); }
+    void setWindowOpacity(quint32 windowNumber, double opacity) override
+    {
+        windowOpacities.append({windowNumber, opacity});
+    }
     bool preflightEventPostingAccess() override { return eventAccess; }
     bool requestEventPostingAccess() override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;

@@ -125,6 +125,10 @@ void X11Connection::internAtoms()
         {"_NET_CURRENT_DESKTOP", &m_atoms.netCurrentDesktop},
         {"_NET_ACTIVE_WINDOW", &m_atoms.netActiveWindow},
         {cmSelection.constData(), &m_atoms.netWmCmS},
+        {"_NET_WM_DESKTOP", &m_atoms.netWmDesktop},
+        {"_NET_CLIENT_LIST", &m_atoms.netClientList},
+        {"_NET_WM_STRUT", &m_atoms.netWmStrut},
+        {"_NET_WM_STRUT_PARTIAL", &m_atoms.netWmStrutPartial},
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto &entry : entries)

@@ -52,6 +52,10 @@ struct Atoms {
     xcb_atom_t netCurrentDesktop = XCB_NONE;
     xcb_atom_t netActiveWindow = XCB_NONE;
     xcb_atom_t netWmCmS = XCB_NONE; // _NET_WM_CM_S<screen>
+    xcb_atom_t netWmDesktop = XCB_NONE;
+    xcb_atom_t netClientList = XCB_NONE;
+    xcb_atom_t netWmStrut = XCB_NONE;
+    xcb_atom_t netWmStrutPartial = XCB_NONE;
 };
 
 // Which extensions the server offers (and this connection may use).

@@ -46,6 +46,7 @@ public:
     qint32 processId() const override;
     bool activateWindow(quint32 windowNumber) override;
     void setFloatingWindowState(quint32 windowNumber) override;
+    void setWindowOpacity(quint32 windowNumber, double opacity) override;
 
     bool preflightEventPostingAccess() override;
     bool requestEventPostingAccess() override;

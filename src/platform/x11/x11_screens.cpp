@@ -1,4 +1,5 @@
 #include "core/screen_space.h"
+#include "platform/x11/work_area.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
 
@@ -82,6 +83,39 @@ std::vector<RawScreen> readXinerama(const xcb_xinerama_query_screens_reply_t *an
     return result;
 }
 
+// The struts of the window manager's clients; none when it lists no clients.
+std::optional<QList<Strut>> readStruts(xcb_connection_t *c, const Atoms &atoms,
+                                       const xcb_get_property_reply_t *clients, QSize rootSize)
+{
+    if (!clients || clients->type != XCB_ATOM_WINDOW || clients->format != 32)
+        return std::nullopt;
+    const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(clients));
+    const std::vector<xcb_window_t> windows(ids, ids + clients->value_len);
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t window : windows)
+        cookies.emplace_back(
+            xcb_get_property(c, 0, window, atoms.netWmStrutPartial, XCB_ATOM_CARDINAL, 0, 12),
+            xcb_get_property(c, 0, window, atoms.netWmStrut, XCB_ATOM_CARDINAL, 0, 4));
+    auto values = [](const Reply<xcb_get_property_reply_t> &property) {
+        std::vector<uint32_t> result;
+        if (property && property->format == 32) {
+            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(property.get()));
+            result.assign(v, v + property->value_len);
+        }
+        return result;
+    };
+    QList<Strut> struts;
+    for (const auto &[partialCookie, plainCookie] : cookies) {
+        // The partial strut wins where a client sets both.
+        const auto partial = values(reply(c, xcb_get_property_reply, partialCookie));
+        const auto plain = values(reply(c, xcb_get_property_reply, plainCookie));
+        if (auto strut = Strut::fromValues(partial.size() >= 12 ? partial : plain, rootSize))
+            struts.append(*strut);
+    }
+    return struts;
+}
+
 } // namespace
 
 X11Platform::Layout X11Platform::layout() const
@@ -104,6 +138,7 @@ X11Platform::Layout X11Platform::layout() const
         ext.xinerama ? xcb_xinerama_query_screens(c) : xcb_xinerama_query_screens_cookie_t{};
     const auto workareaCookie = xcb_get_property(c, 0, root, atoms.netWorkarea, XCB_ATOM_CARDINAL, 0, 4096);
     const auto desktopCookie = xcb_get_property(c, 0, root, atoms.netCurrentDesktop, XCB_ATOM_CARDINAL, 0, 1);
+    const auto clientsCookie = xcb_get_property(c, 0, root, atoms.netClientList, XCB_ATOM_WINDOW, 0, 65536);
 
     const auto rootGeometry = reply(c, xcb_get_geometry_reply, geometryCookie);
     const auto monitors =
@@ -112,8 +147,11 @@ X11Platform::Layout X11Platform::layout() const
     const auto xinerama = ext.xinerama ? reply(c, xcb_xinerama_query_screens_reply, xineramaCookie) : nullptr;
     const auto workarea = reply(c, xcb_get_property_reply, workareaCookie);
     const auto desktop = reply(c, xcb_get_property_reply, desktopCookie);
+    const auto clients = reply(c, xcb_get_property_reply, clientsCookie);
     if (!rootGeometry)
         return result;
+    const QSize rootSize(rootGeometry->width, rootGeometry->height);
+    const std::optional<QList<Strut>> struts = readStruts(c, atoms, clients.get(), rootSize);
 
     const int monitorCount = monitors ? xcb_randr_get_monitors_monitors_length(monitors.get()) : 0;
     const int xineramaCount = active && active->state && xinerama
@@ -156,12 +194,15 @@ X11Platform::Layout X11Platform::layout() const
         info.name = s.name;
         info.rootGeometry = s.rootGeometry;
         info.frame = result.space.toGlobal(QRectF(s.rootGeometry));
-        info.visibleFrame = info.frame;
-        if (workareaGlobal) {
-            const QRectF visible = info.frame.intersected(*workareaGlobal);
-            if (!visible.isEmpty())
-                info.visibleFrame = visible;
-        }
+        // Panels and docks reserve their space per screen through their struts. _NET_WORKAREA is
+        // one rectangle for all screens: exact for one screen (it also holds the window
+        // manager's own margins), wrong for screens of different sizes.
+        QRectF visible = info.frame;
+        if (struts)
+            visible = result.space.toGlobal(QRectF(workArea(s.rootGeometry, *struts, rootSize)));
+        if (workareaGlobal && (!struts || raw.size() == 1))
+            visible = visible.intersected(*workareaGlobal);
+        info.visibleFrame = visible.isEmpty() ? info.frame : visible;
         info.backingScale = qtScale(s.name);
         info.displayNumber = s.number;
         result.screens.append(info);

@@ -210,7 +210,23 @@ void X11Platform::setFloatingWindowState(quint32 windowNumber)
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));
     }
-    xcb_flush(c);
+    // Window managers without the sticky state (openbox) put a window on every desktop through
+    // its desktop number.
+    constexpr uint32_t allDesktops = 0xffffffffu;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber, atoms.netWmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    xcb_client_message_event_t desktop{};
+    desktop.response_type = XCB_CLIENT_MESSAGE;
+    desktop.format = 32;
+    desktop.window = windowNumber;
+    desktop.type = atoms.netWmDesktop;
+    desktop.data.data32[0] = allDesktops;
+    desktop.data.data32[1] = 1; // from an application
+    xcb_send_event(c, 0, m_connection->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&desktop));
+    // Handled before anything Qt sends next (it keeps the states it finds when it maps a window).
+    reply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
 }
 
 } // namespace lumisnap
