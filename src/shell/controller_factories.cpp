@@ -4,6 +4,8 @@
 #include "scrolling/scrolling_capture_window_controller.h"
 #include "selection/area_selection_controller.h"
 #include "selection/window_selection_controller.h"
+#include "tray/capture_tray_window_controller.h"
+#include "tray/pinned_shot_panel.h"
 
 namespace lumisnap {
 
@@ -15,6 +17,8 @@ CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPres
     factories.scrollingCapture = makeScrollingCaptureFactory(platform);
     factories.windowSelection = makeWindowSelectionFactory(platform, alerts, startedFromMenu);
     factories.annotationWindow = makeAnnotationWindowFactory(alerts, platform);
+    factories.tray = makeCaptureTrayFactory();
+    factories.pinnedShot = makePinnedShotFactory(platform);
     return factories;
 }
 

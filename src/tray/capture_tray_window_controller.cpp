@@ -1,0 +1,107 @@
+#include "tray/capture_tray_window_controller.h"
+
+#include "app/capture_store.h"
+#include "core/screen_space.h"
+#include "tray/capture_tray_view.h"
+#include "tray/floating_panel.h"
+#include "tray/tray_layout.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumisnap {
+
+CaptureTrayWindowController::CaptureTrayWindowController(CaptureStore &store, std::function<void()> onMove,
+                                                         TrayClock clock)
+    : m_store(store), m_onMove(std::move(onMove))
+{
+    if (!clock)
+        clock = [] {
+            return QDateTime::currentDateTime();
+        };
+    m_window = std::make_unique<FloatingPanel>(store.platform(), trayMetrics::cornerRadius,
+                                               FloatingPanel::Focus::never);
+    m_window->setWindowTitle(QStringLiteral("Lumisnap"));
+    m_view = new CaptureTrayView(store, std::move(clock), m_window.get());
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_window->onMoved = [this](QPoint, QPoint) {
+        windowDidMove();
+    };
+
+    placeAtDefaultPosition(true);
+    // Moves caused by creating and placing the window arrive before this runs.
+    QTimer::singleShot(0, this, [this] { m_hasCompletedInitialPlacement = true; });
+}
+
+CaptureTrayWindowController::~CaptureTrayWindowController() = default;
+
+std::optional<QRectF> CaptureTrayWindowController::mainVisibleFrame() const
+{
+    if (const std::optional<ScreenInfo> screen = m_store.platform().mainScreen())
+        return screen->visibleFrame;
+    return std::nullopt;
+}
+
+QRectF CaptureTrayWindowController::frame() const
+{
+    return globalRectFromQtWindow(m_window->geometry(), m_store.platform().screens());
+}
+
+void CaptureTrayWindowController::placeAtDefaultPosition(bool force)
+{
+    if (!force && m_userMovedTray)
+        return;
+    setFrameProgrammatically(parkedTrayFrame(m_store.items().size(), mainVisibleFrame()));
+}
+
+void CaptureTrayWindowController::setFrameProgrammatically(const QRectF &frame)
+{
+    m_isProgrammaticMove = true;
+    m_window->setGeometry(qtWindowRectFromGlobal(frame, m_store.platform().screens()));
+    m_view->setTranslucent(m_window->isCompositing());
+    if (m_window->isVisible())
+        m_window->repaint();
+    QTimer::singleShot(0, this, [this] { m_isProgrammaticMove = false; });
+}
+
+void CaptureTrayWindowController::refitWindow()
+{
+    const QSizeF size = traySize(m_store.items().size(), mainVisibleFrame());
+    if (m_userMovedTray)
+        setFrameProgrammatically(frameKeepingTopLeft(frame(), size));
+    else
+        placeAtDefaultPosition(true);
+}
+
+void CaptureTrayWindowController::showWindow()
+{
+    m_window->show();
+    m_view->setTranslucent(m_window->isCompositing());
+}
+
+void CaptureTrayWindowController::closeWindow()
+{
+    m_window->hide();
+}
+
+void CaptureTrayWindowController::windowDidMove()
+{
+    if (!m_hasCompletedInitialPlacement || m_isProgrammaticMove)
+        return;
+    m_userMovedTray = true;
+    if (m_onMove)
+        m_onMove();
+}
+
+std::function<std::unique_ptr<CaptureTrayController>(CaptureStore &, std::function<void()>)>
+makeCaptureTrayFactory(TrayClock clock)
+{
+    return
+        [clock](CaptureStore &store, std::function<void()> onMove) -> std::unique_ptr<CaptureTrayController> {
+            return std::make_unique<CaptureTrayWindowController>(store, std::move(onMove), clock);
+        };
+}
+
+} // namespace lumisnap
