@@ -25,8 +25,12 @@ double Spring::settlingTime() const
 {
     const double omega = 2 * std::numbers::pi / std::max(response, 1e-6);
     const double zeta = std::clamp(dampingFraction, 0.05, 1.0);
-    // The envelope of the oscillation falls below a thousandth.
-    return std::log(1000.0) / (zeta * omega) + (zeta >= 1 ? 1.5 / omega : 0.0);
+    if (zeta >= 1) {
+        // e^-x (1 + x) falls below a thousandth at x = 9.23.
+        return 9.25 / omega;
+    }
+    // The envelope of the oscillation, 1 / sqrt(1 - zeta^2) at its start, falls below a thousandth.
+    return std::log(1000.0 / std::sqrt(1 - zeta * zeta)) / (zeta * omega);
 }
 
 SpringAnimation::SpringAnimation(Spring spring, double initial, QObject *parent)
