@@ -232,8 +232,9 @@ CaptureTrayView::CaptureTrayView(CaptureStore &store, TrayClock clock, QWidget *
     m_scrollArea->setAutoFillBackground(false);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     m_column = new TrayColumn(store, std::move(clock));
-    m_column->setAutoFillBackground(false);
     m_scrollArea->setWidget(m_column);
+    // The scroll area fills the widget it is given; the panel's background shows through.
+    m_column->setAutoFillBackground(false);
 }
 
 void CaptureTrayView::setTranslucent(bool translucent)

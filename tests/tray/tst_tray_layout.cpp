@@ -31,7 +31,8 @@ private Q_SLOTS:
                                     << QRectF(18, 18, 248, 460);
         QTest::newRow("low screen, one card fits")
             << qsizetype(1) << std::optional<QRectF>(QRectF(0, 0, 1024, 500)) << QRectF(18, 18, 248, 168);
-        QTest::newRow("no main screen") << qsizetype(6) << std::optional<QRectF>() << QRectF(18, 18, 248, 642);
+        QTest::newRow("no main screen")
+            << qsizetype(6) << std::optional<QRectF>() << QRectF(18, 18, 248, 642);
         QTest::newRow("visible area off the origin")
             << qsizetype(2) << std::optional<QRectF>(QRectF(-1280, -144, 1280, 1024))
             << QRectF(-1262, -126, 248, 326);
@@ -52,7 +53,8 @@ private Q_SLOTS:
         QTest::addColumn<QRectF>("frame");
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<QRectF>("expected");
-        QTest::newRow("grows downwards") << QRectF(300, 500, 248, 168) << QSizeF(248, 326) << QRectF(300, 342, 248, 326);
+        QTest::newRow("grows downwards")
+            << QRectF(300, 500, 248, 168) << QSizeF(248, 326) << QRectF(300, 342, 248, 326);
         QTest::newRow("shrinks towards the top")
             << QRectF(300, 342, 248, 326) << QSizeF(248, 168) << QRectF(300, 500, 248, 168);
     }
@@ -121,8 +123,9 @@ private Q_SLOTS:
         QFETCH(qint64, delayMs);
         QFETCH(double, fraction);
         const QDateTime scheduled = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
-        QCOMPARE(countdownFraction(scheduled, std::chrono::milliseconds(delayMs), scheduled.addMSecs(elapsedMs)),
-                 fraction);
+        QCOMPARE(
+            countdownFraction(scheduled, std::chrono::milliseconds(delayMs), scheduled.addMSecs(elapsedMs)),
+            fraction);
     }
 
     void badge_data()
@@ -140,18 +143,21 @@ private Q_SLOTS:
             << AutosaveState::scheduled() << true << qint64(12999)
             << AutosaveBadge{K::countdown, TraySymbol::checkmark, BadgeTint::green,
                              QStringLiteral("Autosaves to Downloads in 12s")};
-        QTest::newRow("paused by move") << AutosaveState::pausedByMove() << true << qint64(30000)
-                                        << AutosaveBadge{K::symbol, TraySymbol::pauseFill, BadgeTint::orange,
-                                                         QStringLiteral("Autosave paused because the tray was moved")};
+        QTest::newRow("paused by move")
+            << AutosaveState::pausedByMove() << true << qint64(30000)
+            << AutosaveBadge{K::symbol, TraySymbol::pauseFill, BadgeTint::orange,
+                             QStringLiteral("Autosave paused because the tray was moved")};
         QTest::newRow("paused for editing") << AutosaveState::pausedForEditing() << true << qint64(30000)
                                             << AutosaveBadge{K::symbol, TraySymbol::pencil, BadgeTint::orange,
                                                              QStringLiteral("Autosave paused while editing")};
         QTest::newRow("failed") << AutosaveState::failed() << true << qint64(30000)
-                                << AutosaveBadge{K::symbol, TraySymbol::exclamationmarkTriangle, BadgeTint::red,
+                                << AutosaveBadge{K::symbol, TraySymbol::exclamationmarkTriangle,
+                                                 BadgeTint::red,
                                                  QStringLiteral("Save failed. Use Save to retry.")};
-        QTest::newRow("saved, edited since") << AutosaveState::saved(file) << true << qint64(30000)
-                                             << AutosaveBadge{K::symbol, TraySymbol::pencil, BadgeTint::orange,
-                                                              QStringLiteral("Unsaved edits")};
+        QTest::newRow("saved, edited since")
+            << AutosaveState::saved(file) << true << qint64(30000)
+            << AutosaveBadge{K::symbol, TraySymbol::pencil, BadgeTint::orange,
+                             QStringLiteral("Unsaved edits")};
         QTest::newRow("saved") << AutosaveState::saved(file) << false << qint64(30000)
                                << AutosaveBadge{K::symbol, TraySymbol::checkmark, BadgeTint::green,
                                                 QStringLiteral("Saved to Downloads")};
