@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -37,18 +38,23 @@ bool OwnWindowExclusion::covers(const QWindow &window, const QRect &rootRect)
     });
 }
 
-OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &platform)
+std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-
     std::vector<QWindow *> covering;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return covering;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || (window->windowStates() & Qt::WindowMinimized))
             continue;
-        if (covers(*window, rootRect))
+        if (OwnWindowExclusion::covers(*window, rootRect))
             covering.push_back(window);
     }
+    return covering;
+}
+
+OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &platform)
+{
+    std::vector<QWindow *> covering = ownWindowsMeeting(rootRect);
     if (covering.empty())
         return;
 
@@ -114,6 +120,104 @@ QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect
         previous = std::move(next);
     }
     co_return previous;
+}
+
+namespace {
+
+// Own windows drawn fully transparent by the compositing manager while this lives, their
+// widgets frozen so that what they show cannot change under the grab's eyes.
+class TransparentWindows {
+public:
+    TransparentWindows(Platform &platform, const std::vector<QWindow *> &windows) : m_platform(platform)
+    {
+        for (QWindow *window : windows) {
+            Entry entry{window, window->opacity(), QWidget::find(window->winId()), true};
+            if (entry.widget) {
+                entry.updatesEnabled = entry.widget->updatesEnabled();
+                entry.widget->setUpdatesEnabled(false);
+            }
+            m_entries.push_back(entry);
+        }
+    }
+    void makeTransparent()
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.window)
+                m_platform.setWindowOpacity(quint32(entry.window->winId()), 0.0);
+        }
+    }
+    ~TransparentWindows()
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.window)
+                m_platform.setWindowOpacity(quint32(entry.window->winId()), entry.opacity);
+            if (entry.widget)
+                entry.widget->setUpdatesEnabled(entry.updatesEnabled);
+        }
+    }
+
+private:
+    struct Entry {
+        QPointer<QWindow> window;
+        double opacity;
+        QPointer<QWidget> widget;
+        bool updatesEnabled;
+    };
+    Platform &m_platform;
+    std::vector<Entry> m_entries;
+};
+
+// The grab with the windows transparent, or none when the screen did not change where they are
+// (the compositing manager ignores window opacity).
+QCoro::Task<std::optional<Expected<QImage>>> grabWithTransparentWindows(Platform &platform, QRect rootRect,
+                                                                       std::vector<QWindow *> windows)
+{
+    TransparentWindows transparent(platform, windows);
+    // What the windows show now, frozen.
+    struct Covered {
+        QRect rect;
+        QImage before;
+    };
+    std::vector<Covered> covered;
+    for (QWindow *window : windows) {
+        const QRect rect = OwnWindowExclusion::rootFrame(*window).intersected(rootRect);
+        Expected<QImage> before = platform.grabRootRect(rect);
+        if (!before)
+            co_return std::optional<Expected<QImage>>(before.error());
+        covered.push_back({rect, std::move(*before)});
+    }
+    transparent.makeTransparent();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto redrawn = [&] {
+        return std::all_of(covered.begin(), covered.end(), [&](const Covered &c) {
+            const Expected<QImage> now = platform.grabRootRect(c.rect);
+            return !now || *now != c.before;
+        });
+    };
+    do {
+        co_await sleepFor(settleInterval);
+        if (redrawn())
+            co_return std::optional<Expected<QImage>>(platform.grabRootRect(rootRect));
+    } while (elapsed.elapsed() < transparencyDeadline.count());
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect)
+{
+    const std::vector<QWindow *> covering = ownWindowsMeeting(rootRect);
+    if (covering.empty())
+        co_return platform.grabRootRect(rootRect);
+    if (platform.isCompositing()) {
+        if (std::optional<Expected<QImage>> grabbed =
+                co_await grabWithTransparentWindows(platform, rootRect, covering))
+            co_return std::move(*grabbed);
+    }
+    const OwnWindowExclusion exclusion(rootRect, platform);
+    co_return co_await grabWhenSettled(platform, rootRect, exclusion.hiddenManagedWindows());
 }
 
 } // namespace lumisnap

@@ -59,4 +59,17 @@ QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect
 inline constexpr std::chrono::milliseconds settleInterval{20};
 inline constexpr std::chrono::milliseconds settleDeadline{1000};
 
+// The program's visible, non-minimised top-level windows whose frames meet `rootRect`.
+std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect);
+
+// Grabs `rootRect` without the program's own windows. Where a compositing manager runs, the
+// windows that meet the rectangle stay mapped, in place, in the stacking order and focused as
+// they were: they are drawn fully transparent (and stop repainting) until the compositing
+// manager has redrawn the screen without them, for the grab alone. A compositing manager that
+// does not honour window opacity shows no change within `transparencyDeadline`; then, as
+// without one, the windows are hidden (OwnWindowExclusion) for the grab.
+QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect);
+
+inline constexpr std::chrono::milliseconds transparencyDeadline{500};
+
 } // namespace lumisnap

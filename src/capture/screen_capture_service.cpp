@@ -57,14 +57,7 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF 
     if (rootRect.isEmpty())
         co_return CaptureError::emptyCapture;
 
-    Expected<QImage> raster = CaptureError::emptyCapture;
-    {
-        const OwnWindowExclusion exclusion(rootRect, platform);
-        if (exclusion.hidAnyWindow())
-            raster = co_await grabWhenSettled(platform, rootRect, exclusion.hiddenManagedWindows());
-        else
-            raster = platform.grabRootRect(rootRect);
-    }
+    Expected<QImage> raster = co_await grabWithoutOwnWindows(platform, rootRect);
     if (raster && raster->isNull())
         co_return CaptureError::emptyCapture;
     co_return raster;

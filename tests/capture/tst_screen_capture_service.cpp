@@ -5,6 +5,7 @@
 #include "support/fake_platform.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -364,6 +365,54 @@ private Q_SLOTS:
         QCOMPARE(back.geometry(), QRect(60, 60, 120, 80));
         QCOMPARE(shownAgain, (QList<QWindow *>{&back, &front}));
         QCOMPARE(elsewhereSpy.count(), 0);
+    }
+
+    // With a compositing manager the windows stay shown, where they are: they turn transparent
+    // for the grab and back. A compositing manager that ignores window opacity gets them hidden
+    // instead.
+    void ownWindowsTurnTransparentWithACompositor_data()
+    {
+        QTest::addColumn<bool>("opacityHonoured");
+        QTest::newRow("opacity honoured") << true;
+        QTest::newRow("opacity ignored") << false;
+    }
+
+    void ownWindowsTurnTransparentWithACompositor()
+    {
+        QFETCH(bool, opacityHonoured);
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        FakePlatform platform;
+        platform.screenList = {screen(QRectF(desktop), desktop, 1.0, 1)};
+        platform.compositing = true;
+        const QImage beneath = coordinateImage(desktop.size());
+        QWindow window;
+        window.setGeometry(40, 40, 120, 80);
+        window.show();
+        const auto id = quint32(window.winId());
+        // The composed screen: the window in magenta over what lies beneath, unless it is
+        // hidden or (where opacity counts) transparent.
+        auto compose = [&] {
+            const bool transparent = opacityHonoured && !platform.windowOpacities.isEmpty() &&
+                                     platform.windowOpacities.last().opacity == 0.0;
+            QImage composed = beneath;
+            if (window.isVisible() && !transparent)
+                QPainter(&composed).fillRect(window.geometry(), Qt::magenta);
+            platform.rootImage = composed;
+        };
+        compose();
+        platform.onGrabRootRect = compose;
+        QSignalSpy visibility(&window, &QWindow::visibleChanged);
+
+        const Expected<QImage> image = captureRect(platform, QRectF(QPointF(0, 0), QSizeF(desktop.size())));
+        QVERIFY(image);
+        QCOMPARE(pixelsOf(*image), pixelsOf(beneath));
+        QCOMPARE(visibility.count(), opacityHonoured ? 0 : 2);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.geometry(), QRect(40, 40, 120, 80));
+        QCOMPARE(platform.windowOpacities.size(), 2);
+        QCOMPARE(platform.windowOpacities.first().window, id);
+        QCOMPARE(platform.windowOpacities.first().opacity, 0.0);
+        QCOMPARE(platform.windowOpacities.last().opacity, 1.0);
     }
 
     // After hiding, the screen is read until two grabs agree, so that late repaints of what was
