@@ -11,7 +11,7 @@ LUMISNAP_PACKAGES=(
   libxcb-xfixes0-dev libxcb-xinerama0-dev
   zlib1g-dev
   qt6-image-formats-plugins
-  xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 picom xdotool x11-utils
+  xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 picom xclip xdotool x11-utils
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
   desktop-file-utils
   xterm chromium

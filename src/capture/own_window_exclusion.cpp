@@ -170,7 +170,7 @@ private:
 // The grab with the windows transparent, or none when the screen did not change where they are
 // (the compositing manager ignores window opacity).
 QCoro::Task<std::optional<Expected<QImage>>> grabWithTransparentWindows(Platform &platform, QRect rootRect,
-                                                                       std::vector<QWindow *> windows)
+                                                                        std::vector<QWindow *> windows)
 {
     TransparentWindows transparent(platform, windows);
     // What the windows show now, frozen.

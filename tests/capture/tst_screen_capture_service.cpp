@@ -1,7 +1,7 @@
-#include "core/capture_error.h"
 #include "capture/own_window_exclusion.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
+#include "core/capture_error.h"
 #include "support/fake_platform.h"
 
 #include <QGuiApplication>
