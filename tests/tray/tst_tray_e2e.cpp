@@ -105,21 +105,25 @@ class TrayEndToEndTest : public QObject {
         std::optional<QRect> tray;
         QImage previous;
         QElapsedTimer sinceLast;
+        int stillFor = 0;
         const bool settled = waitUntil([&] {
-            // Frames of an animation follow each other within a few tens of milliseconds.
-            if (sinceLast.isValid() && sinceLast.elapsed() < 150)
+            // Frames of an animation follow each other within tens of milliseconds, more on a
+            // busy machine: the tray has settled when it stood still twice a quarter second apart.
+            if (sinceLast.isValid() && sinceLast.elapsed() < 250)
                 return false;
             sinceLast.start();
             const auto window = ownWindow(session, QStringLiteral("Lumisnap"));
-            if (!window || window->bounds.height() != height)
+            if (!window || window->bounds.height() != height) {
+                stillFor = 0;
                 return false;
+            }
             tray = window->bounds;
             // The last card's action bar stands still once the transitions have ended.
             const QRect bar(tray->x() + 10, tray->y() + 10 + (std::min(cards, 4) - 1) * 158 + 102, 228, 46);
             const auto now = m_platform->grabRootRect(bar);
-            const bool still = now && *now == previous;
+            stillFor = now && *now == previous ? stillFor + 1 : 0;
             previous = now ? *now : QImage();
-            return still;
+            return stillFor >= 2;
         });
         return settled ? tray : std::nullopt;
     }
