@@ -21,7 +21,8 @@ namespace {
 CaptureTrayItemView &cardAt(TrayHarness &h, int row)
 {
     TrayColumn &column = h.tray()->view().column();
-    QTest::qWaitFor([&] { return !column.isAnimating(); });
+    if (!QTest::qWaitFor([&] { return !column.isAnimating(); }))
+        qWarning("the column is still animating");
     return *column.cards().at(row);
 }
 
