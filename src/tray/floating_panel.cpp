@@ -25,7 +25,7 @@ FloatingPanel::FloatingPanel(Platform &platform, double cornerRadius, Focus focu
 void FloatingPanel::showEvent(QShowEvent *event)
 {
     // Before every map: window managers drop these states when a window is hidden.
-    m_platform.setFloatingPanelHints(quint32(winId()));
+    m_platform.setFloatingWindowState(quint32(winId()));
     updateShape();
     QWidget::showEvent(event);
 }

@@ -57,7 +57,7 @@ private Q_SLOTS:
         for (Qt::WindowType flag :
              {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowDoesNotAcceptFocus})
             QVERIFY(flags.testFlag(flag));
-        QVERIFY(h.platform.panelHintedWindows.contains(quint32(tray->window().winId())));
+        QVERIFY(h.platform.floatingWindows.contains(quint32(tray->window().winId())));
         nextTurn();
         // Placing and showing the tray is not a move of the user's.
         QCOMPARE(h.store->items().front()->autosaveState(), AutosaveState::scheduled());
