@@ -65,6 +65,7 @@ public:
     QList<PlatformWindow> windows() const override { return {}; }
     qint32 processId() const override { return 1; }
     bool activateWindow(quint32) override { return false; }
+    void setFloatingWindowState(quint32) override {}
     bool preflightEventPostingAccess() override { return false; }
     bool requestEventPostingAccess() override { return false; }
     Expected<void> postWheelClicks(const QPoint &, int) override { return {}; }
