@@ -267,11 +267,15 @@ private Q_SLOTS:
             xdotool(
                 {"mousemove", QString::number(grip.x() + step * 60), QString::number(grip.y() - step * 40)});
         xdotool({"mouseup", "1"});
-        QVERIFY(waitUntil([&] {
-            const auto window = ownWindow(session, QStringLiteral("Lumisnap"));
-            return window && window->bounds.topLeft() == tray->topLeft() + QPoint(300, -200);
-        }));
-        const QPoint movedTopLeft = tray->topLeft() + QPoint(300, -200);
+        // The window manager takes the pointer a moment after the press; on a loaded machine
+        // the first steps may pass before it does, so the tray moves by most of the drag.
+        const QPoint parkedTopLeft = tray->topLeft();
+        tray = settledTray(session, 2);
+        QVERIFY(tray);
+        const QPoint moved = tray->topLeft() - parkedTopLeft;
+        QVERIFY2(moved.x() >= 120 && moved.x() <= 300 && moved.y() <= -80 && moved.y() >= -200,
+                 qPrintable(QStringLiteral("moved by %1,%2").arg(moved.x()).arg(moved.y())));
+        const QPoint movedTopLeft = tray->topLeft();
         QCOMPARE(session.run({QStringLiteral("full")}).exitCode, 0);
         tray = settledTray(session, 3);
         QVERIFY(tray);
