@@ -66,6 +66,7 @@ public:
     qint32 processId() const override { return 1; }
     bool activateWindow(quint32) override { return false; }
     void setFloatingWindowState(quint32) override {}
+    void setWindowOpacity(quint32, double) override {}
     bool preflightEventPostingAccess() override { return false; }
     bool requestEventPostingAccess() override { return false; }
     Expected<void> postWheelClicks(const QPoint &, int) override { return {}; }
