@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,10 +26,13 @@ namespace lumisnap {
 
 namespace {
 
-// zlib settings: the fast level for every band; run-length matching again for bands whose fast
-// output is below 1/smoothRatio of their size.
+// zlib settings. Most screenshot content compresses as well with zlib's fast levels as with its
+// slower ones. Smooth areas (gradients, flat fills) filter into long runs of the same bytes,
+// which run-length matching alone compresses better than the fast levels, and several times
+// faster. A batch of filtered rows whose mean filter cost (see costOf) is below 1/smoothCost per
+// byte counts as smooth.
 constexpr int fastLevel = 3;
-constexpr qsizetype smoothRatio = 16;
+constexpr qsizetype smoothCost = 16;
 constexpr int windowSize = 32 * 1024;
 // Bands are at least this many raw bytes, so small images stay on the calling thread.
 constexpr qsizetype minimumBandBytes = 256 * 1024;
@@ -282,9 +284,9 @@ void filterBytes(uchar type, const uchar *cur, const uchar *prev, qsizetype n, i
 }
 
 // Writes the filter byte and the filtered bytes of a row to `out`, choosing the filter with the
-// smallest cost (the first of equals; none beats a cost of 0), and returns the filter.
+// smallest cost (the first of equals; none beats a cost of 0), and returns that cost.
 // `scratch` holds one row.
-uchar filterRow(const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out, uchar *scratch)
+unsigned filterRow(const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out, uchar *scratch)
 {
     uchar *best = out + 1;
     filterBytes(0, cur, prev, n, bpp, best);
@@ -300,14 +302,7 @@ uchar filterRow(const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar
         }
     }
     out[0] = bestType;
-    return bestType;
-}
-
-// Writes the filter byte and the bytes of a row filtered with filter `type` to `out`.
-void applyFilter(uchar type, const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out)
-{
-    out[0] = type;
-    filterBytes(type, cur, prev, n, bpp, out + 1);
+    return bestCost;
 }
 
 void putBigEndian(uchar *out, quint32 value)
@@ -392,7 +387,6 @@ struct Workspace {
 
     std::unique_ptr<uchar[]> rows; // previous, current and scratch row
     std::unique_ptr<uchar[]> batch;
-    std::vector<uchar> filters; // the filter chosen for each row of the band
     z_stream z{};
     bool deflating = false;
 };
@@ -411,11 +405,6 @@ public:
     {
     }
 
-    // Most screenshot content compresses as well with zlib's fast levels as with its slower ones.
-    // Smooth areas (gradients, flat fills) filter into long runs of the same bytes, which
-    // run-length matching alone compresses better than the fast levels, and faster than their
-    // longer match searches: bands that turn out very compressible are deflated again that way,
-    // with the filters chosen the first time.
     void write(int index, Band &band, Workspace &space) const
     {
         try {
@@ -423,7 +412,6 @@ public:
                 space.rows.reset(new uchar[size_t(m_rowBytes) * 3]);
                 space.batch.reset(new uchar[size_t(m_batchRows) * size_t(m_stride)]);
             }
-            space.filters.resize(size_t(m_rowsPerBand));
         } catch (const std::bad_alloc &) {
             return;
         }
@@ -432,32 +420,25 @@ public:
                 return;
             space.deflating = true;
         }
-        const qsizetype length = qsizetype(band.rows) * m_stride;
-        if (!deflateBand(index, band, space, fastLevel, Z_DEFAULT_STRATEGY, true, band.idat))
+        if (!deflateBand(index, band, space))
             return;
-        if (qsizetype(band.idat.size()) * smoothRatio < length) {
-            Bytes thorough;
-            if (deflateBand(index, band, space, 1, Z_RLE, false, thorough) &&
-                thorough.size() < band.idat.size())
-                band.idat = std::move(thorough);
-        }
-        band.filteredBytes = length;
+        band.filteredBytes = qsizetype(band.rows) * m_stride;
         band.ok = true;
     }
 
 private:
-    // Filters the band's rows (choosing each row's filter, or applying the ones chosen before)
-    // and deflates them into `idat`: an IDAT chunk whose length, type and CRC are filled in later
-    // (with room for the stream's checksum in the last band). The compressor is primed with the
-    // 32 KiB of filtered data before the band. The first band carries the zlib header; the last
-    // ends the stream.
-    bool deflateBand(int index, Band &band, Workspace &space, int level, int strategy, bool choose,
-                     Bytes &idat) const
+    // Filters the band's rows and deflates them into its IDAT chunk, whose length, type and CRC
+    // are filled in later (with room for the stream's checksum in the last band). The compressor
+    // is primed with the 32 KiB of filtered data before the band, and each batch is deflated the
+    // way its filtered bytes suit. The first band carries the zlib header; the last ends the
+    // stream.
+    bool deflateBand(int index, Band &band, Workspace &space) const
     {
         const bool first = index == 0;
         const bool last = index == m_bandCount - 1;
         z_stream &z = space.z;
-        if (deflateReset(&z) != Z_OK || deflateParams(&z, level, strategy) != Z_OK)
+        Bytes &idat = band.idat;
+        if (deflateReset(&z) != Z_OK)
             return false;
         const qsizetype length = qsizetype(band.rows) * m_stride;
         if (!idat.reserve(size_t(std::max<qsizetype>(length / 8, 16 * 1024))))
@@ -495,22 +476,38 @@ private:
         }
 
         uLong adler = 1;
+        bool started = false;   // whether the compressor has had input in this band
+        bool runLength = false; // whether it matches runs only
         const int end = band.firstRow + band.rows;
         while (y < end) {
             const int count = std::min(m_batchRows, end - y);
+            quint64 cost = 0;
             for (int i = 0; i < count; ++i, ++y) {
                 loadRow(m_source, y, cur);
-                uchar *out = batch + qsizetype(i) * m_stride;
-                uchar &filter = space.filters[size_t(y - band.firstRow)];
-                if (choose)
-                    filter = filterRow(cur, prev, m_rowBytes, m_bpp, out, scratch);
-                else
-                    applyFilter(filter, cur, prev, m_rowBytes, m_bpp, out);
+                cost += filterRow(cur, prev, m_rowBytes, m_bpp, batch + qsizetype(i) * m_stride, scratch);
                 std::swap(prev, cur);
             }
             const qsizetype bytes = qsizetype(count) * m_stride;
-            if (choose)
-                adler = adler32(adler, batch, uInt(bytes));
+            adler = adler32(adler, batch, uInt(bytes));
+            const bool smooth = qsizetype(cost) * smoothCost < bytes;
+            if (!started || smooth != runLength) {
+                // Ends the current block first, so that the new settings take effect at once.
+                if (started && !pump(z, Z_BLOCK, idat))
+                    return false;
+                if (!idat.reserve(64))
+                    return false;
+                z.next_out = idat.end(); // where anything still pending would go
+                z.avail_out = uInt(std::min<size_t>(idat.room(), 1u << 30));
+                const uInt room = z.avail_out;
+                const int result =
+                    smooth ? deflateParams(&z, 1, Z_RLE) : deflateParams(&z, fastLevel, Z_DEFAULT_STRATEGY);
+                idat.grow(room - z.avail_out);
+                if (result == Z_OK)
+                    runLength = smooth;
+                else if (result != Z_BUF_ERROR) // Z_BUF_ERROR: the settings stay as they were
+                    return false;
+            }
+            started = true;
             z.next_in = batch;
             z.avail_in = uInt(bytes);
             if (!pump(z, Z_NO_FLUSH, idat))
@@ -521,8 +518,7 @@ private:
         if (!idat.reserve(8))
             return false;
         idat.grow(last ? 8 : 4); // the CRC, after the stream's checksum in the last band
-        if (choose)
-            band.adler = adler;
+        band.adler = adler;
         return true;
     }
 

@@ -4,6 +4,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace lumisnap;
 
 namespace {
@@ -41,7 +44,7 @@ QImage translucentImage(QSize size, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-// Smooth shading: compresses well enough to be deflated a second time, more thoroughly.
+// Smooth shading: filters into runs, which are deflated by run-length matching only.
 QImage gradientImage(QSize size, QImage::Format format)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -51,6 +54,20 @@ QImage gradientImage(QSize size, QImage::Format format)
             row[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x + 2 * y) / 3 & 0xff);
     }
     return image.convertToFormat(format);
+}
+
+// Stripes of `stripeRows` rows, smooth and busy in turn, so that the compressor changes its way
+// of matching again and again within one band.
+QImage stripedImage(QSize size, int stripeRows)
+{
+    QImage image = busyImage(size, QImage::Format_RGB32, 9);
+    for (int y = 0; y < size.height(); ++y) {
+        if (y / stripeRows % 2 == 0) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            std::fill(row, row + size.width(), qRgb(y / 3 & 0xff, 128, 255 - (y / 5 & 0xff)));
+        }
+    }
+    return image;
 }
 
 } // namespace
@@ -86,6 +103,8 @@ private Q_SLOTS:
         // band of one row.
         QTest::newRow("batches ending on band ends")
             << gradientImage({1365, 129}, QImage::Format_RGB32) << false;
+        QTest::newRow("smooth and busy stripes, aligned to batches") << stripedImage({1365, 700}, 32) << false;
+        QTest::newRow("smooth and busy stripes, across batches") << stripedImage({1365, 700}, 45) << false;
         QImage black(1365, 129, QImage::Format_RGB32);
         black.fill(Qt::black);
         QTest::newRow("black") << black << false;
