@@ -2,6 +2,8 @@
 
 #include "platform/x11/x11_connection.h"
 
+#include "core/parallel_for.h"
+
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -43,18 +45,29 @@ Expected<std::unique_ptr<ShmSegment>> ShmSegment::create(std::shared_ptr<X11Conn
 
 ShmSegment::~ShmSegment()
 {
+    // Detached here first: whichever side detaches last frees the pages, which takes a while for
+    // a large segment, and the server can do that after our request without holding us up.
+    shmdt(m_data);
     if (m_id && !m_connection->hasFailed()) {
         xcb_shm_detach(m_connection->get(), m_id);
         xcb_flush(m_connection->get());
     }
-    shmdt(m_data);
 }
 
 void ShmSegment::mapPages()
 {
 #ifdef MADV_POPULATE_WRITE
-    if (!m_pagesMapped)
-        madvise(m_data, m_size, MADV_POPULATE_WRITE); // older kernels refuse; the pages fault in later
+    if (!m_pagesMapped) {
+        // Fresh pages are allocated and cleared one by one; several threads do that faster, in
+        // parts taken front to back, the order in which the server fills them.
+        static constexpr size_t partBytes = size_t(2) << 20;
+        const int parts = int((m_size + partBytes - 1) / partBytes);
+        parallelFor(parts, std::min(availableCores(), maxMappingThreads), [this](int part, int) {
+            const size_t offset = size_t(part) * partBytes;
+            // Older kernels refuse; the pages then fault in when first touched.
+            madvise(m_data + offset, std::min(partBytes, m_size - offset), MADV_POPULATE_WRITE);
+        });
+    }
 #endif
     m_pagesMapped = true;
 }

@@ -34,6 +34,8 @@ public:
     // changing its contents, so it may overlap with the server writing into it. Touching fresh
     // pages one fault at a time afterwards costs much more.
     void mapPages();
+    // Beyond this many threads, mapping pages gets no faster.
+    static constexpr int maxMappingThreads = 4;
 
 private:
     ShmSegment(std::shared_ptr<X11Connection> connection, unsigned char *data, size_t size)
