@@ -67,8 +67,10 @@ std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect);
 // they were: they are drawn fully transparent (and stop repainting) until the compositing
 // manager has redrawn the screen without them, for the grab alone. A compositing manager that
 // does not honour window opacity shows no change within `transparencyDeadline`; then, as
-// without one, the windows are hidden (OwnWindowExclusion) for the grab.
-QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect);
+// without one, the windows are hidden (OwnWindowExclusion) for the grab. With no own window in
+// the way, the grab goes to `incoming` while it arrives (Platform::grabRootRectIncrementally).
+QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect,
+                                                    IncomingImage *incoming = nullptr);
 
 inline constexpr std::chrono::milliseconds transparencyDeadline{500};
 

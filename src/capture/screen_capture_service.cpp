@@ -33,6 +33,7 @@ QSize ScreenCaptureService::scaledPixelSize(QSizeF size, double scale)
 QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF rect) const
 {
     Platform &platform = *m_platform;
+    IncomingImage *incoming = m_incoming;
     const std::optional<ScreenInfo> screen = screenContaining(rect);
     if (!screen)
         co_return CaptureError::noActiveScreen;
@@ -57,7 +58,7 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF 
     if (rootRect.isEmpty())
         co_return CaptureError::emptyCapture;
 
-    Expected<QImage> raster = co_await grabWithoutOwnWindows(platform, rootRect);
+    Expected<QImage> raster = co_await grabWithoutOwnWindows(platform, rootRect, incoming);
     if (raster && raster->isNull())
         co_return CaptureError::emptyCapture;
     co_return raster;
@@ -66,6 +67,7 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF 
 QCoro::Task<Expected<QImage>> ScreenCaptureService::captureScreenRect(QRectF rect) const
 {
     Platform &platform = *m_platform;
+    const ScreenCaptureService service = *this; // the coroutine may outlive `this`
     if (!platform.preflightScreenCaptureAccess())
         co_return CaptureError::accessDenied;
     const QRectF r = integralRect(rect.normalized());
@@ -78,7 +80,7 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureScreenRect(QRectF rec
     if (c.isNull() || c.isEmpty())
         co_return CaptureError::emptyCapture;
 
-    Expected<QImage> raster = co_await ScreenCaptureService(platform).captureDisplayRegion(c);
+    Expected<QImage> raster = co_await service.captureDisplayRegion(c);
     if (!raster)
         co_return raster.error();
     QImage image = std::move(*raster);

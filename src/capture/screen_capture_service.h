@@ -24,6 +24,9 @@ namespace lumisnap {
 class ScreenCaptureService {
 public:
     explicit ScreenCaptureService(Platform &platform) : m_platform(&platform) {}
+    // A service whose screen captures also go to `incoming` while their rows arrive, where the
+    // platform can do that (see Platform::grabRootRectIncrementally).
+    ScreenCaptureService(Platform &platform, IncomingImage &incoming) : m_platform(&platform), m_incoming(&incoming) {}
 
     // The pixels of `rect` on the screen under its midpoint (the main screen when no screen
     // holds the midpoint), cut to that screen.
@@ -51,6 +54,7 @@ public:
 
 private:
     Platform *m_platform;
+    IncomingImage *m_incoming = nullptr;
 };
 
 } // namespace lumisnap

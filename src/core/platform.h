@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/incoming_image.h"
 
 #include <QImage>
 #include <QList>
@@ -72,6 +73,14 @@ public:
     // The pixels of `rootRect` (root coordinates, pixels), without the cursor, at full
     // resolution. Fails with a system error when the server refuses the request.
     virtual Expected<QImage> grabRootRect(const QRect &rootRect) = 0;
+    // grabRootRect that may also hand the image to `incoming` before all its rows have arrived,
+    // for another thread to work on the top while the rest still comes. The caller finishes
+    // `incoming` with the result; by default that hands the image over whole.
+    virtual Expected<QImage> grabRootRectIncrementally(const QRect &rootRect,
+                                                       [[maybe_unused]] IncomingImage &incoming)
+    {
+        return grabRootRect(rootRect);
+    }
     // One window by its number, frame and decorations included, as the user sees it. Covered
     // and off-screen parts are included where the server keeps window contents (compositing).
     // Fails with CaptureError::windowUnavailable when the window no longer exists.

@@ -88,11 +88,9 @@ bool isOpaque(const QImage &image, int threads)
     return opaque.load();
 }
 
-// The image in a layout the writer reads directly: opaque images become RGB, others straight
-// (non-premultiplied) RGBA.
-Source prepare(const QImage &image, int threads)
+// Whether the writer reads `image` only after converting it to another format.
+bool needsConversion(const QImage &image)
 {
-    Source source{image, Layout::copy, 3};
     switch (image.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -101,12 +99,20 @@ Source prepare(const QImage &image, int threads)
     case QImage::Format_RGBA8888:
     case QImage::Format_RGBA8888_Premultiplied:
     case QImage::Format_RGB888:
-        break;
+        return false;
     default:
+        return true;
+    }
+}
+
+// The image in a layout the writer reads directly: opaque images become RGB, others straight
+// (non-premultiplied) RGBA.
+Source prepare(const QImage &image, int threads)
+{
+    Source source{image, Layout::copy, 3};
+    if (needsConversion(image))
         source.image =
             image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888);
-        break;
-    }
     if (!isOpaque(source.image, threads)) {
         // Qt un-premultiplies with correct rounding, so premultiplying again gives the source back.
         source.image = source.image.convertToFormat(QImage::Format_RGBA8888);
@@ -396,8 +402,8 @@ constexpr qsizetype batchBytes = 128 * 1024;
 
 class BandWriter {
 public:
-    BandWriter(const Source &source, int bandCount, int rowsPerBand)
-        : m_source(source), m_width(source.image.width()), m_bpp(source.channels),
+    BandWriter(const Source &source, int bandCount, int rowsPerBand, const WaitForRows &waitForRows)
+        : m_source(source), m_waitForRows(waitForRows), m_width(source.image.width()), m_bpp(source.channels),
           m_rowBytes(qsizetype(m_width) * m_bpp), m_stride(m_rowBytes + 1),
           m_contextRows(int((windowSize + m_stride - 1) / m_stride)),
           m_batchRows(int(std::max<qsizetype>(batchBytes / m_stride, m_contextRows))), m_bandCount(bandCount),
@@ -407,6 +413,8 @@ public:
 
     void write(int index, Band &band, Workspace &space) const
     {
+        if (m_waitForRows && !m_waitForRows(band.firstRow + band.rows))
+            return;
         try {
             if (!space.rows) {
                 space.rows.reset(new uchar[size_t(m_rowBytes) * 3]);
@@ -548,6 +556,7 @@ private:
     }
 
     const Source &m_source;
+    const WaitForRows &m_waitForRows;
     int m_width;
     int m_bpp;
     qsizetype m_rowBytes;
@@ -560,9 +569,13 @@ private:
 
 } // namespace
 
-QByteArray encodePng(const QImage &image)
+QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return {};
+    // Images that must be read whole first (converted, or checked for transparency) wait for
+    // all their rows.
+    if (waitForRows && (image.hasAlphaChannel() || needsConversion(image)) && !waitForRows(image.height()))
         return {};
     const int cores = availableCores();
     const Source source = prepare(image, cores);
@@ -586,7 +599,8 @@ QByteArray encodePng(const QImage &image)
 
     // Each band filters its rows, plus the rows before it that make up the window its
     // compression is primed with, and deflates them batch by batch while they are in the cache.
-    const BandWriter writer(source, bandCount, rowsPerBand);
+    // A band of an image still arriving starts once its rows have arrived.
+    const BandWriter writer(source, bandCount, rowsPerBand, waitForRows);
     std::vector<Workspace> spaces(size_t(std::min(cores, bandCount)));
     parallelFor(bandCount, cores,
                 [&](int i, int thread) { writer.write(i, bands[size_t(i)], spaces[size_t(thread)]); });

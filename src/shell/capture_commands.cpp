@@ -2,7 +2,9 @@
 
 #include "core/screen_space.h"
 #include "core/capture_error.h"
+#include "core/incoming_image.h"
 #include "core/output_file.h"
+#include "core/png_encoder.h"
 #include "core/platform.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
@@ -10,6 +12,8 @@
 #include <QCommandLineParser>
 
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace lumisnap {
 
@@ -82,12 +86,11 @@ QString windowFailure(const Error &error, quint32 windowNumber, const Platform &
     return error.message();
 }
 
-// Writes the capture to `path` in `format`, completely or not at all. The report goes to the
-// error stream when the image itself goes to standard output.
-int writeCapture(const char *command, const QImage &image, const QString &path, const QByteArray &format,
+// Writes the capture, encoded as `data`, to `path`, completely or not at all. The report goes
+// to the error stream when the image itself goes to standard output.
+int writeEncoded(const char *command, const QImage &image, const Expected<QByteArray> &data, const QString &path,
                  CommandStreams streams)
 {
-    const Expected<QByteArray> data = encodeImage(image, format);
     if (!data) {
         printFailure(streams.err, command, data.error().message());
         return 1;
@@ -99,6 +102,31 @@ int writeCapture(const char *command, const QImage &image, const QString &path, 
     }
     report << "Wrote " << path << " (" << image.width() << " x " << image.height() << " pixels)\n";
     return 0;
+}
+
+int writeCapture(const char *command, const QImage &image, const QString &path, const QByteArray &format,
+                 CommandStreams streams)
+{
+    return writeEncoded(command, image, encodeImage(image, format), path, streams);
+}
+
+// Captures `screen` and encodes it as PNG on a second thread while its rows still arrive, which
+// takes little more time than the encoding alone.
+std::pair<Expected<QImage>, Expected<QByteArray>> captureScreenAsPng(Platform &platform, const ScreenInfo &screen)
+{
+    IncomingImage incoming;
+    Expected<QByteArray> png = Error(CaptureError::emptyCapture);
+    std::thread encoder([&incoming, &png] {
+        if (const QImage image = incoming.waitForImage(); !image.isNull()) {
+            if (QByteArray bytes = encodePng(image, [&incoming](int rows) { return incoming.waitForRows(rows); });
+                !bytes.isEmpty())
+                png = std::move(bytes);
+        }
+    });
+    Expected<QImage> image = waitForResult(ScreenCaptureService(platform, incoming).captureScreenRect(screen.frame));
+    incoming.finish(image);
+    encoder.join();
+    return {std::move(image), std::move(png)};
 }
 
 } // namespace
@@ -122,6 +150,14 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
     if (!screen) {
         printFailure(streams.err, "full", Error(CaptureError::noActiveScreen).message());
         return 1;
+    }
+    if (*format == "png") {
+        const auto [image, png] = captureScreenAsPng(platform, *screen);
+        if (!image) {
+            printFailure(streams.err, "full", image.error().message());
+            return 1;
+        }
+        return writeEncoded("full", *image, png, parsed->output, streams);
     }
     const Expected<QImage> image = waitForResult(ScreenCaptureService(platform).captureScreenRect(screen->frame));
     if (!image) {

@@ -1,3 +1,4 @@
+#include "core/incoming_image.h"
 #include "core/png_encoder.h"
 
 #include <QPainter>
@@ -5,7 +6,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace lumisnap;
 
@@ -129,6 +132,87 @@ private Q_SLOTS:
     }
 
     void nothingForAnImageWithoutPixels() { QVERIFY(encodePng(QImage()).isEmpty()); }
+
+    // An image arriving from the top down, as a grab does: the encoder may read a row only once
+    // it has arrived. Rows are released a few at a time, each only while some encoding thread
+    // is held up waiting for it, and written just before; a row read any earlier would still
+    // hold the garbage it started with.
+    void encodesRowsOnlyOnceArrived_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("opaque, encoded while arriving") << QImage::Format_RGB32;
+        QTest::newRow("translucent, read whole") << QImage::Format_ARGB32_Premultiplied;
+    }
+
+    void encodesRowsOnlyOnceArrived()
+    {
+        QFETCH(QImage::Format, format);
+        const QImage final = busyImage({1999, 1201}, format, 11);
+        QImage arriving(final.size(), format);
+        arriving.fill(qRgba(255, 0, 255, 255));
+        // Written through the raw pointer, as a grab writes: the image is shared from here on.
+        uchar *const bits = arriving.bits();
+        IncomingImage incoming;
+        incoming.begin(arriving);
+        std::atomic<int> wanted{0};
+        QByteArray png;
+        std::thread encoder([&] {
+            png = encodePng(incoming.waitForImage(), [&](int rows) {
+                for (int seen = wanted; rows > seen && !wanted.compare_exchange_weak(seen, rows);) {
+                }
+                return incoming.waitForRows(rows);
+            });
+        });
+        constexpr int step = 37;
+        for (int released = 0; released < final.height();) {
+            if (!QTest::qWaitFor([&] { return wanted > released; }, 10000))
+                break; // the encoder stopped asking: it read rows it was not given
+            const int next = std::min(released + step, final.height());
+            for (int y = released; y < next; ++y)
+                std::memcpy(bits + qsizetype(y) * arriving.bytesPerLine(), final.constScanLine(y),
+                            size_t(final.bytesPerLine()));
+            released = next;
+            incoming.rowsArrived(released);
+        }
+        incoming.finish(arriving);
+        encoder.join();
+        const QImage decoded = QImage::fromData(png, "png");
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGBA8888), final.convertToFormat(QImage::Format_RGBA8888));
+    }
+
+    // A grab that fails part way sends the encoder away with nothing, at once.
+    void nothingWhenTheRowsNeverArrive()
+    {
+        QImage arriving(800, 700, QImage::Format_RGB32);
+        arriving.fill(Qt::gray);
+        IncomingImage incoming;
+        incoming.begin(arriving);
+        incoming.rowsArrived(300);
+        QByteArray png = "not yet";
+        std::thread encoder([&] {
+            png = encodePng(incoming.waitForImage(), [&](int rows) { return incoming.waitForRows(rows); });
+        });
+        incoming.finish(Error::system(QStringLiteral("the server went away")));
+        encoder.join();
+        QVERIFY(png.isEmpty());
+        QVERIFY(incoming.waitForImage().isNull());
+    }
+
+    // Without an early hand-over, a finished grab is handed over whole.
+    void handsOverAFinishedImageWhole()
+    {
+        const QImage image = gradientImage({64, 48}, QImage::Format_RGB32);
+        IncomingImage incoming;
+        incoming.finish(image);
+        QCOMPARE(incoming.waitForImage(), image);
+        QVERIFY(incoming.waitForRows(image.height()));
+        QCOMPARE(QImage::fromData(encodePng(incoming.waitForImage(), [&](int rows) {
+                     return incoming.waitForRows(rows);
+                 }),
+                                  "png")
+                     .convertToFormat(QImage::Format_RGB32),
+                 image);
+    }
 };
 
 QTEST_MAIN(PngEncoderTest)

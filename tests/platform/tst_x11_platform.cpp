@@ -1,4 +1,5 @@
 #include "core/capture_error.h"
+#include "core/png_encoder.h"
 #include "platform/x11/shm_segment.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
@@ -517,6 +518,19 @@ private Q_SLOTS:
         QVERIFY(fromShm->rect().contains(client));
         QCOMPARE(differingPixels(fromShm->copy(client), window.image()), 0);
         QCOMPARE((*shared)->extensions().shm, true);
+
+        // Encoded on another thread band by band while the grab arrives.
+        IncomingImage incoming;
+        QByteArray png;
+        std::thread encoder([&] {
+            png = encodePng(incoming.waitForImage(), [&](int rows) { return incoming.waitForRows(rows); });
+        });
+        const Expected<QImage> incremental = sharedPlatform.grabRootRectIncrementally(rect, incoming);
+        incoming.finish(incremental);
+        encoder.join();
+        QVERIFY(incremental);
+        QCOMPARE(differingPixels(*incremental, *fromReply), 0);
+        QCOMPARE(differingPixels(QImage::fromData(png, "png"), *fromReply), 0);
     }
 
     void grabWindowIncludesFrame()

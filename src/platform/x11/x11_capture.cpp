@@ -110,11 +110,11 @@ void freeReply(void *reply)
 } // namespace
 
 Expected<QImage> X11Platform::grabWithShm(quint32 drawable, const QRect &rect, bool keepAlpha,
-                                          std::unique_ptr<ShmSegment> segment)
+                                          std::unique_ptr<ShmSegment> segment, IncomingImage *incoming)
 {
     auto *c = m_connection->get();
     // Large grabs go in bands of rows, each its own request, so that fixing the pixels of one
-    // band overlaps with the server copying the next.
+    // band, and whatever the caller does with them, overlaps with the server copying the next.
     const qsizetype rowBytes = qsizetype(rect.width()) * 4;
     const int bands = std::clamp(int(rowBytes * rect.height() / bandBytes), 1, maxBands);
     const auto bandTop = [&](int band) {
@@ -131,23 +131,30 @@ Expected<QImage> X11Platform::grabWithShm(quint32 drawable, const QRect &rect, b
     // While the server fills a new segment, map its pages here too, ready for fixPixels.
     xcb_flush(c);
     segment->mapPages();
+    unsigned char *bits = segment->data();
+    // From here on the image owns the segment, and gives it back to the pool when released.
+    Expected<QImage> image =
+        wrapPixels(bits, rect.size(), keepAlpha, endLease, new SegmentLease{std::move(segment), m_shmPool});
+    if (image && incoming)
+        incoming->begin(*image);
     const bool swapBytes = serverSwapsBytes(*m_connection);
     for (int band = 0; band < bands; ++band) {
         ErrorReply error;
         const auto answer = reply(c, xcb_shm_get_image_reply, cookies[size_t(band)], &error);
-        if (!answer) {
+        if (!answer || !image) {
             for (int rest = band + 1; rest < bands; ++rest)
                 xcb_discard_reply(c, cookies[size_t(rest)].sequence);
-            m_shmPool->giveBack(std::move(segment));
+            if (!image)
+                return image;
             return xError("ShmGetImage", error.get());
         }
         const int top = bandTop(band);
-        fixPixels(segment->data() + top * rowBytes, qsizetype(rect.width()) * (bandTop(band + 1) - top),
-                  swapBytes, keepAlpha);
+        fixPixels(bits + top * rowBytes, qsizetype(rect.width()) * (bandTop(band + 1) - top), swapBytes,
+                  keepAlpha);
+        if (incoming)
+            incoming->rowsArrived(bandTop(band + 1));
     }
-    unsigned char *bits = segment->data();
-    return wrapPixels(bits, rect.size(), keepAlpha, endLease,
-                      new SegmentLease{std::move(segment), m_shmPool});
+    return image;
 }
 
 Expected<QImage> X11Platform::grabWithGetImage(quint32 drawable, const QRect &rect, bool keepAlpha)
@@ -169,7 +176,8 @@ Expected<QImage> X11Platform::grabWithGetImage(quint32 drawable, const QRect &re
     return wrapPixels(bits, rect.size(), keepAlpha, freeReply, answer.release());
 }
 
-Expected<QImage> X11Platform::grabDrawable(quint32 drawable, quint8 depth, const QRect &rect)
+Expected<QImage> X11Platform::grabDrawable(quint32 drawable, quint8 depth, const QRect &rect,
+                                           IncomingImage *incoming)
 {
     if (const auto unsupported = checkPixelFormat(*m_connection, depth))
         return *unsupported;
@@ -180,7 +188,7 @@ Expected<QImage> X11Platform::grabDrawable(quint32 drawable, quint8 depth, const
             m_shmPool = std::make_shared<ShmPool>(m_connection);
         auto segment = m_shmPool->lend(needed);
         if (segment && *segment)
-            return grabWithShm(drawable, rect, keepAlpha, std::move(*segment));
+            return grabWithShm(drawable, rect, keepAlpha, std::move(*segment), incoming);
         if (!segment && m_connection->hasFailed())
             return m_connection->lostError();
         // The server cannot share memory with us (remote, or another user's): plain GetImage
@@ -194,6 +202,16 @@ Expected<QImage> X11Platform::grabDrawable(quint32 drawable, quint8 depth, const
 
 Expected<QImage> X11Platform::grabRootRect(const QRect &rootRect)
 {
+    return grabRoot(rootRect, nullptr);
+}
+
+Expected<QImage> X11Platform::grabRootRectIncrementally(const QRect &rootRect, IncomingImage &incoming)
+{
+    return grabRoot(rootRect, &incoming);
+}
+
+Expected<QImage> X11Platform::grabRoot(const QRect &rootRect, IncomingImage *incoming)
+{
     if (m_connection->hasFailed())
         return m_connection->lostError();
     m_connection->drainEvents();
@@ -204,7 +222,7 @@ Expected<QImage> X11Platform::grabRootRect(const QRect &rootRect)
     const QRect clipped = rootRect.normalized().intersected(QRect(0, 0, root->width, root->height));
     if (clipped.isEmpty())
         return CaptureError::emptyCapture;
-    auto image = grabDrawable(m_connection->root(), root->depth, clipped);
+    auto image = grabDrawable(m_connection->root(), root->depth, clipped, incoming);
     if (!image && m_connection->hasFailed())
         return m_connection->lostError();
     return image;

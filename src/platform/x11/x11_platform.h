@@ -38,6 +38,7 @@ public:
     bool preflightScreenCaptureAccess() override;
     bool requestScreenCaptureAccess() override;
     Expected<QImage> grabRootRect(const QRect &rootRect) override;
+    Expected<QImage> grabRootRectIncrementally(const QRect &rootRect, IncomingImage &incoming) override;
     Expected<QImage> grabWindow(quint32 windowNumber) override;
     bool isCompositing() const override;
     WindowPresence windowPresence(quint32 windowNumber) const override;
@@ -62,12 +63,15 @@ private:
     struct Layout;
     Layout layout() const;
     std::optional<QPoint> queryPointer() const;
-    // Reads `rect` of `drawable` (a drawable of `depth`) through MIT-SHM when possible.
-    Expected<QImage> grabDrawable(quint32 drawable, quint8 depth, const QRect &rect);
-    // The two ways of reading pixels: into `segment` (large enough; the image owns it), or in
-    // the reply.
+    Expected<QImage> grabRoot(const QRect &rootRect, IncomingImage *incoming);
+    // Reads `rect` of `drawable` (a drawable of `depth`) through MIT-SHM when possible; see
+    // grabRootRectIncrementally for `incoming`.
+    Expected<QImage> grabDrawable(quint32 drawable, quint8 depth, const QRect &rect,
+                                  IncomingImage *incoming = nullptr);
+    // The two ways of reading pixels: into `segment` (large enough; the image owns it), band by
+    // band, or in the reply.
     Expected<QImage> grabWithShm(quint32 drawable, const QRect &rect, bool keepAlpha,
-                                 std::unique_ptr<x11::ShmSegment> segment);
+                                 std::unique_ptr<x11::ShmSegment> segment, IncomingImage *incoming);
     Expected<QImage> grabWithGetImage(quint32 drawable, const QRect &rect, bool keepAlpha);
 
     std::shared_ptr<x11::X11Connection> m_connection;
