@@ -230,3 +230,15 @@ stop_desktop() {
 display_reachable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
+
+# tray_icon_shown PID: whether the process PID has an icon docked in the tray host's panel (a
+# window of that process, by _NET_WM_PID, among the panel's descendants). Uses DISPLAY.
+tray_icon_shown() {
+  local panel id
+  for panel in $(xdotool search --class tint2 2>/dev/null); do
+    for id in $(xwininfo -tree -id "$panel" 2>/dev/null | grep -oE '^ +0x[0-9a-f]+' | sort -u); do
+      xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -qE "= $1\$" && return 0
+    done
+  done
+  return 1
+}
