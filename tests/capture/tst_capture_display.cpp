@@ -2,28 +2,25 @@
 // Known pixels come from a helper process (this executable started with --show), so that they
 // belong to another program, as the screen content of a user does.
 
-#include "core/screen_space.h"
-#include "core/capture_error.h"
 #include "app/capture_store.h"
 #include "capture/screen_capture_service.h"
 #include "capture/wait_for_result.h"
+#include "core/capture_error.h"
+#include "core/screen_space.h"
 #include "platform/x11/x11_platform.h"
+#include "support/desktop.h"
 #include "support/fake_platform.h"
 
 #include <QApplication>
-#include <QColorSpace>
-#include <QPainter>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <cstdio>
 
-#include <unistd.h>
-
 using namespace lumisnap;
+using namespace lumisnap::testing;
 using namespace std::chrono_literals;
 
 namespace {
@@ -37,64 +34,28 @@ const QRect secondaryPattern = secondaryRoot;
 const QRect primaryPattern(0, 0, 800, 600);
 const QRect framedClient(1000, 400, 400, 300);
 
-// Every pixel differs from its neighbours, shifted per window (`tint`) so that two windows never
+// A window of the helper at `rect`, showing the pattern tinted by `tint` so that no two windows
 // look alike.
-QImage pattern(QSize size, int tint)
+std::unique_ptr<PatternWindow> patternWindow(const QRect &rect, int tint, Qt::WindowFlags flags)
 {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = qRgb((x + tint) & 0xff, (y * 3) & 0xff, ((x >> 8) * 40 + (y >> 8) * 90 + tint) & 0xff);
-    }
-    return image;
+    auto window = std::make_unique<PatternWindow>(pattern(rect.size(), tint), flags);
+    window->setGeometry(rect);
+    return window;
 }
-
-// The pixels alone: no point size, no colour space (ImageMagick tags its PNGs with a gamma).
-QImage pixelsOf(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    out.setColorSpace(QColorSpace());
-    return out;
-}
-
-class PatternWindow : public QWidget {
-public:
-    PatternWindow(const QRect &rect, int tint, Qt::WindowFlags flags)
-        : QWidget(nullptr, flags), m_image(pattern(rect.size(), tint))
-    {
-        setGeometry(rect);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
-
-private:
-    QImage m_image;
-};
 
 // Helper mode: shows the pattern windows, prints the framed window's id, runs until stdin closes.
 int showPatterns(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    PatternWindow secondary(secondaryPattern, 1, Qt::FramelessWindowHint);
-    PatternWindow primary(primaryPattern, 2, Qt::FramelessWindowHint);
-    PatternWindow framed(framedClient, 3, Qt::Window);
-    framed.setWindowTitle(QStringLiteral("framed pattern"));
-    for (QWidget *w : {static_cast<QWidget *>(&secondary), static_cast<QWidget *>(&primary),
-                       static_cast<QWidget *>(&framed)})
+    const auto secondary = patternWindow(secondaryPattern, 1, Qt::FramelessWindowHint);
+    const auto primary = patternWindow(primaryPattern, 2, Qt::FramelessWindowHint);
+    const auto framed = patternWindow(framedClient, 3, Qt::Window);
+    framed->setWindowTitle(QStringLiteral("framed pattern"));
+    for (QWidget *w : {secondary.get(), primary.get(), framed.get()})
         w->show();
-    std::printf("%llu\n", static_cast<unsigned long long>(framed.winId()));
+    std::printf("%llu\n", static_cast<unsigned long long>(framed->winId()));
     std::fflush(stdout);
-    // The test closes our stdin when it is done.
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[64];
-        if (::read(0, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
-    return app.exec();
+    return execUntilInputCloses(app);
 }
 
 } // namespace

@@ -8,79 +8,23 @@
 #include "editor/canvas_geometry.h"
 #include "platform/x11/x11_platform.h"
 #include "render/annotation_renderer.h"
+#include "support/desktop.h"
 #include "support/lumisnap_session.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
-#include <QWidget>
 
 using namespace lumisnap;
 using namespace lumisnap::testing;
 
 namespace {
 
-QImage pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = qRgb((x * 3) & 0xff, (y * 2) & 0xff, ((x + y) >> 2) & 0xff);
-    }
-    return image;
-}
-
-QImage pixelsOf(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    out.setColorSpace(QColorSpace());
-    return out;
-}
-
-class PatternWindow : public QWidget {
-public:
-    explicit PatternWindow(QImage image) : QWidget(nullptr, Qt::FramelessWindowHint), m_image(std::move(image)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
-
-private:
-    QImage m_image;
-};
-
-void xdotool(const QStringList &arguments)
-{
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 QString number(double v)
 {
     return QString::number(qRound(v));
-}
-
-// The client area of a window (without the window manager's frame), in root coordinates.
-QRect clientArea(quint32 window)
-{
-    QProcess info;
-    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    if (!info.waitForFinished(5000))
-        return {};
-    const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
-    auto field = [&](const QString &name) {
-        const QRegularExpression re(name + QStringLiteral(":\\s*(-?\\d+)"));
-        const auto match = re.match(out);
-        return match.hasMatch() ? match.captured(1).toInt() : -1;
-    };
-    return QRect(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
-                 field(QStringLiteral("Width")), field(QStringLiteral("Height")));
 }
 
 // Where a card's Edit button is, from the tray window's top-left corner: the first of the four

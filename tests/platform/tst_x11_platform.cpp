@@ -3,8 +3,8 @@
 #include "platform/x11/shm_segment.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
+#include "support/desktop.h"
 
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -22,21 +22,11 @@
 #include <vector>
 
 using namespace lumisnap;
+using namespace lumisnap::testing;
 
 namespace {
 
 constexpr int waitMs = 5000;
-
-// Every pixel differs from every other in red or green, so any shift, swap or stride error shows.
-QImage pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x * 3 + y * 5) & 0xff));
-    }
-    return image;
-}
 
 // How many pixels of `actual` differ from `expected`; a size mismatch counts every pixel.
 qsizetype differingPixels(const QImage &actual, const QImage &expected)
@@ -53,22 +43,17 @@ qsizetype differingPixels(const QImage &actual, const QImage &expected)
     return count;
 }
 
-class PatternWindow : public QWidget {
+// A framed window with a title, showing the pattern: every pixel differs from every other of a
+// 256 x 256 block in red or green, so any shift, swap or stride error shows.
+class FramedPatternWindow : public PatternWindow {
 public:
-    PatternWindow(const QString &title, QSize size) : m_image(pattern(size))
+    FramedPatternWindow(const QString &title, QSize size) : PatternWindow(pattern(size), Qt::Window)
     {
         setWindowTitle(title);
         setFixedSize(size);
     }
-    const QImage &image() const { return m_image; }
     quint32 number() { return quint32(winId()); }
     QRect clientRect() const { return geometry(); } // root coordinates on an unscaled X screen
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
-
-private:
-    QImage m_image;
 };
 
 int indexOf(const QList<PlatformWindow> &list, quint32 number)
@@ -136,7 +121,7 @@ class X11PlatformTest : public QObject {
     std::unique_ptr<Platform> m_platform;
 
     // Shows the window and waits until the window manager has framed it and it shows its pixels.
-    PlatformWindow showAndWait(PatternWindow &window)
+    PlatformWindow showAndWait(FramedPatternWindow &window)
     {
         window.show();
         PlatformWindow listed;
@@ -249,8 +234,8 @@ private Q_SLOTS:
 
     void windowsFrontToBack()
     {
-        PatternWindow back(QStringLiteral("Back window"), QSize(200, 150));
-        PatternWindow front(QStringLiteral("Front window \u00e9"), QSize(220, 160));
+        FramedPatternWindow back(QStringLiteral("Back window"), QSize(200, 150));
+        FramedPatternWindow front(QStringLiteral("Front window \u00e9"), QSize(220, 160));
         QVERIFY(showAndWait(back).number);
         const PlatformWindow info = showAndWait(front);
         QCOMPARE(info.number, front.number());
@@ -283,7 +268,7 @@ private Q_SLOTS:
 
     void activatingAMissingWindowFails()
     {
-        auto window = std::make_unique<PatternWindow>(QStringLiteral("Short-lived"), QSize(100, 100));
+        auto window = std::make_unique<FramedPatternWindow>(QStringLiteral("Short-lived"), QSize(100, 100));
         QVERIFY(showAndWait(*window).number);
         const quint32 number = window->number();
         window.reset();
@@ -307,7 +292,7 @@ private Q_SLOTS:
             (*connection)->disableShm();
         X11Platform platform(*connection);
 
-        PatternWindow window(QStringLiteral("Pattern"), QSize(240, 160));
+        FramedPatternWindow window(QStringLiteral("Pattern"), QSize(240, 160));
         QVERIFY(showAndWait(window).number);
         const QRect client = window.clientRect();
 
@@ -427,7 +412,7 @@ private Q_SLOTS:
         QFETCH(QPoint, shift);
         QFETCH(QSize, growth);
         QFETCH(bool, releaseOnAnotherThread);
-        PatternWindow window(QStringLiteral("Kept"), QSize(240, 160));
+        FramedPatternWindow window(QStringLiteral("Kept"), QSize(240, 160));
         QVERIFY(showAndWait(window).number);
         const QRect client = window.clientRect();
         const QRect later(client.topLeft() + shift, client.size() + growth);
@@ -465,7 +450,7 @@ private Q_SLOTS:
     // Past the number of segments images may hold, grabs still work, through the reply.
     void manyImagesHeldAtOnce()
     {
-        PatternWindow window(QStringLiteral("Many"), QSize(120, 80));
+        FramedPatternWindow window(QStringLiteral("Many"), QSize(120, 80));
         QVERIFY(showAndWait(window).number);
         auto connection = x11::X11Connection::open({});
         QVERIFY(connection);
@@ -496,7 +481,7 @@ private Q_SLOTS:
     void largeGrabsMatchPlainGetImage()
     {
         QFETCH(QRect, rect);
-        PatternWindow window(QStringLiteral("Large"), QSize(400, 700));
+        FramedPatternWindow window(QStringLiteral("Large"), QSize(400, 700));
         QVERIFY(showAndWait(window).number);
         auto shared = x11::X11Connection::open({});
         auto plain = x11::X11Connection::open({});
@@ -535,7 +520,7 @@ private Q_SLOTS:
 
     void grabWindowIncludesFrame()
     {
-        auto window = std::make_unique<PatternWindow>(QStringLiteral("Framed"), QSize(200, 120));
+        auto window = std::make_unique<FramedPatternWindow>(QStringLiteral("Framed"), QSize(200, 120));
         const PlatformWindow info = showAndWait(*window);
         QVERIFY(info.number);
 
@@ -568,10 +553,10 @@ private Q_SLOTS:
         QVERIFY(x11::reply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c)));
         QVERIFY(m_platform->isCompositing());
 
-        PatternWindow covered(QStringLiteral("Covered"), QSize(200, 120));
+        FramedPatternWindow covered(QStringLiteral("Covered"), QSize(200, 120));
         const PlatformWindow info = showAndWait(covered);
         QVERIFY(info.number);
-        PatternWindow cover(QStringLiteral("Cover"), QSize(200, 120));
+        FramedPatternWindow cover(QStringLiteral("Cover"), QSize(200, 120));
         cover.show();
         cover.move(covered.pos());
         QTRY_VERIFY_WITH_TIMEOUT(cover.clientRect().intersects(covered.clientRect()), waitMs);
@@ -645,7 +630,7 @@ private Q_SLOTS:
     void windowOpacityReachesTheFrame()
     {
         const Properties properties;
-        PatternWindow window(QStringLiteral("Opacity"), QSize(120, 80));
+        FramedPatternWindow window(QStringLiteral("Opacity"), QSize(120, 80));
         QVERIFY(showAndWait(window).number);
         const xcb_window_t frame = properties.frameOf(window.number());
         QVERIFY(frame != window.number());

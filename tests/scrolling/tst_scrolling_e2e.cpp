@@ -9,11 +9,11 @@
 #include "scripted_scroll_driver.h"
 #include "scrolling/scrolling_capture_controls.h"
 #include "scrolling/scrolling_capture_model.h"
+#include "support/desktop.h"
 #include "support/lumisnap_session.h"
 #include "textured_page.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,37 +31,9 @@ using namespace lumisnap::testing;
 
 namespace {
 
-QImage pixelsOf(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    out.setColorSpace(QColorSpace());
-    return out;
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
 QString output(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The client area of a top-level window, in root coordinates.
-QRect clientRect(WId window)
-{
-    const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    const auto number = [&](const char *label) {
-        const QRegularExpression pattern(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(label)));
-        return pattern.match(info).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
+    return QString::fromUtf8(programOutput(program, arguments));
 }
 
 // The first window whose name matches `name` exactly, or 0.
@@ -218,7 +189,7 @@ private:
                  "no Scrolling Capture panel");
         QRect panel;
         const bool shown = waitUntil([&] {
-            panel = clientRect(panelWindow);
+            panel = clientArea(panelWindow);
             return phaseButtonIsProminent(panel, buttons);
         });
         if (!shown) {
@@ -350,11 +321,11 @@ private Q_SLOTS:
         }));
 
         // Text area: inside the 2-pixel inner border; cell size from the 80 x 25 client area.
-        const QRect scrolledClient = clientRect(scrolledWindow);
+        const QRect scrolledClient = clientArea(scrolledWindow);
         const int cellWidth = (scrolledClient.width() - 4) / 80;
         const int cellHeight = (scrolledClient.height() - 4) / 25;
         const QRect region(scrolledClient.topLeft() + QPoint(2, 2), QSize(80 * cellWidth, 25 * cellHeight));
-        const QRect wholeClient = clientRect(wholeWindow);
+        const QRect wholeClient = clientArea(wholeWindow);
         const QRect wholeText(wholeClient.topLeft() + QPoint(2, 2), QSize(80 * cellWidth, 121 * cellHeight));
         QVERIFY(settles(wholeText));
         const QImage truth = rootPixels(wholeText);
@@ -443,7 +414,7 @@ private Q_SLOTS:
                 window = windowNamed(QStringLiteral("page.html"));
                 if (!window)
                     return false;
-                region = clientRect(window);
+                region = clientArea(window);
                 return region.size() == viewport &&
                        rootPixels(region.adjusted(0, 0, 0, -(viewport.height() - 1))) ==
                            truth.copy(0, 0, viewport.width(), 1);

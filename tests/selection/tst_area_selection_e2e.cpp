@@ -4,17 +4,16 @@
 
 #include "core/platform.h"
 #include "platform/x11/x11_platform.h"
+#include "support/desktop.h"
 #include "support/lumisnap_session.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QWidget>
 
 using namespace lumisnap;
 using namespace lumisnap::testing;
@@ -24,52 +23,12 @@ namespace {
 const QRect primaryRoot(0, 0, 1920, 1080);
 const QRect secondaryRoot(1920, 200, 1280, 1024);
 
-// Every pixel differs from its neighbours; `tint` makes a second picture that differs everywhere.
-QImage pattern(QRect rootRect, int tint)
+// What this test shows on a screen (`rootRect`, root coordinates): one picture across both
+// screens; another `tint` makes a picture that differs everywhere.
+QImage screenPicture(const QRect &rootRect, int tint)
 {
-    QImage image(rootRect.size(), QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int rx = x + rootRect.x();
-            const int ry = y + rootRect.y();
-            line[x] = qRgb((rx + tint) & 0xff, (ry * 3 + tint) & 0xff, ((rx >> 8) * 40 + (ry >> 8) * 90 + 60) & 0xff);
-        }
-    }
-    return image;
+    return pattern(rootRect.size(), tint, rootRect.topLeft());
 }
-
-QImage pixelsOf(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    out.setColorSpace(QColorSpace());
-    return out;
-}
-
-class PatternWindow : public QWidget {
-public:
-    PatternWindow(QScreen *screen, const QRect &rootRect) : m_rootRect(rootRect)
-    {
-        setWindowFlag(Qt::FramelessWindowHint);
-        setScreen(screen);
-        setGeometry(screen->geometry());
-        setTint(0);
-    }
-    void setTint(int tint)
-    {
-        m_image = pattern(m_rootRect, tint);
-        update();
-    }
-    const QImage &image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
-
-private:
-    QRect m_rootRect;
-    QImage m_image;
-};
 
 // A text field that counts the Escape presses that reach it.
 class FocusedField : public QLineEdit {
@@ -95,11 +54,6 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::yellow); }
 };
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 // The window that has the X input focus.
 WId focusedWindow()
@@ -163,8 +117,13 @@ private Q_SLOTS:
         m_x11 = std::move(*x11);
         const QList<QScreen *> screens = QGuiApplication::screens();
         QCOMPARE(screens.size(), 2);
-        m_primary = std::make_unique<PatternWindow>(screens[0], primaryRoot);
-        m_secondary = std::make_unique<PatternWindow>(screens[1], secondaryRoot);
+        m_primary = std::make_unique<PatternWindow>(screenPicture(primaryRoot, 0));
+        m_secondary = std::make_unique<PatternWindow>(screenPicture(secondaryRoot, 0));
+        for (const auto &[window, screen] :
+             {std::pair{m_primary.get(), screens[0]}, std::pair{m_secondary.get(), screens[1]}}) {
+            window->setScreen(screen);
+            window->setGeometry(screen->geometry());
+        }
         m_primary->showFullScreen(); // above the panel
         m_secondary->showFullScreen();
         QVERIFY(waitUntil([&] { return overlaysGone(); }));
@@ -181,8 +140,8 @@ private Q_SLOTS:
 
         // What is on screen changes; the capture shows the screen as it was.
         const QImage before = m_secondary->image();
-        m_primary->setTint(97);
-        m_secondary->setTint(97);
+        m_primary->setImage(screenPicture(primaryRoot, 97));
+        m_secondary->setImage(screenPicture(secondaryRoot, 97));
 
         // Another program's window pops up above the overlay where the drag starts: the overlays
         // hold the pointer, so it gets no click.
@@ -212,8 +171,8 @@ private Q_SLOTS:
         const QRect dragged = QRect(QPoint(1920, 250), QPoint(2299, 499)).translated(-secondaryRoot.topLeft());
         QCOMPARE(saved.size(), dragged.size());
         QVERIFY(saved == before.copy(dragged));
-        m_primary->setTint(0);
-        m_secondary->setTint(0);
+        m_primary->setImage(screenPicture(primaryRoot, 0));
+        m_secondary->setImage(screenPicture(secondaryRoot, 0));
     }
 
     // The secondary screen at two pixels per point: its overlay shows its picture pixel for pixel,

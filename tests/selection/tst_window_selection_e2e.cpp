@@ -7,21 +7,16 @@
 
 #include "core/capture_types.h"
 #include "platform/x11/x11_platform.h"
+#include "support/desktop.h"
 #include "support/lumisnap_session.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDir>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTest>
-#include <QWidget>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 using namespace lumisnap;
 using namespace lumisnap::testing;
@@ -34,81 +29,38 @@ const QRect helperClient = withCompositor ? QRect(300, 150, 420, 300) : QRect(21
 // Where the pointer waits: the desktop of the first screen.
 const QPoint onDesktop(100, 700);
 
-QImage pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = qRgb((x * 5) & 0xff, (y * 3) & 0xff, ((x ^ y) * 7) & 0xff);
-    }
-    return image;
-}
-
-// The pixels alone: no point size, no colour space (ImageMagick tags its PNGs with a gamma).
-QImage pixelsOf(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    out.setColorSpace(QColorSpace());
-    return out;
-}
-
-class PatternWindow : public QWidget {
+// The helper's window: tells the test about every click that reaches it.
+class ClickReportingWindow : public PatternWindow {
 public:
-    PatternWindow() : m_image(pattern(helperClient.size())) {}
+    ClickReportingWindow() : PatternWindow(pattern(helperClient.size()), Qt::Window) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
-    // Tells the test about every click that reaches it.
     void mousePressEvent(QMouseEvent *) override
     {
         std::printf("pressed\n");
         std::fflush(stdout);
     }
-
-private:
-    QImage m_image;
 };
 
 // Helper mode: shows the framed pattern window, prints its id, runs until stdin closes.
 int showWindow(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    PatternWindow window;
+    ClickReportingWindow window;
     window.setWindowTitle(QStringLiteral("Pattern"));
     window.setGeometry(helperClient);
     window.show();
     std::printf("%llu\n", static_cast<unsigned long long>(window.winId()));
     std::fflush(stdout);
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[64];
-        if (::read(0, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
-    return app.exec();
-}
-
-QByteArray run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return process.readAllStandardOutput();
-}
-
-void xdotool(const QStringList &arguments)
-{
-    run(QStringLiteral("xdotool"), arguments);
+    return execUntilInputCloses(app);
 }
 
 // How many overlays of the window selection are on screen.
 int visibleOverlays()
 {
-    const QByteArray found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                             QStringLiteral("--name"),
-                                                             QStringLiteral("^Lumisnap window selection$")});
+    const QByteArray found = programOutput(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), QStringLiteral("^Lumisnap window selection$")});
     return int(found.trimmed().isEmpty() ? 0 : found.trimmed().split('\n').size());
 }
 
@@ -186,7 +138,8 @@ private Q_SLOTS:
         // The window manager frames the helper's window: wait until it runs (a loaded machine
         // can start it late).
         QVERIFY(waitUntil([] {
-            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            return programOutput(QStringLiteral("xprop"),
+                                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains("window id");
         }));
 

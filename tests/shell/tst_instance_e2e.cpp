@@ -3,56 +3,18 @@
 // when the program is quit or stopped. A full-screen pattern shown by this test process (another
 // program, as the user's screen content is) gives the screen known pixels.
 
+#include "support/desktop.h"
 #include "support/lumisnap_session.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDir>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QWidget>
 
 #include <csignal>
 
 using namespace lumisnap::testing;
-
-namespace {
-
-// Every pixel differs from its neighbours.
-QImage pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = qRgb(x & 0xff, (y * 3) & 0xff, ((x >> 8) * 40 + (y >> 8) * 90) & 0xff);
-    }
-    return image;
-}
-
-// The pixels alone: no point size, no colour space (ImageMagick tags its PNGs with a gamma).
-QImage pixelsOf(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    out.setColorSpace(QColorSpace());
-    return out;
-}
-
-class PatternWindow : public QWidget {
-public:
-    explicit PatternWindow(QImage image) : m_image(std::move(image)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
-
-private:
-    QImage m_image;
-};
-
-} // namespace
 
 class InstanceEndToEndTest : public QObject {
     Q_OBJECT
@@ -105,11 +67,6 @@ private:
         return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    static void xdotool(const QStringList &arguments)
-    {
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
-    }
-
     // One PNG in Downloads, with exactly the pixels on screen.
     void verifyOneCaptureOfTheScreen(const LumisnapSession &session)
     {
@@ -128,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(m_scratch.isValid());
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         m_screen = pattern(screen.size());
-        m_pattern = std::make_unique<PatternWindow>(m_screen);
+        m_pattern = std::make_unique<PatternWindow>(m_screen, Qt::WindowFlags());
         m_pattern->setGeometry(screen);
     }
 
@@ -186,10 +143,10 @@ private Q_SLOTS:
         QRect icon;
         QVERIFY(waitUntil([&] { return (icon = find(isIcon)).isValid(); }));
         QVERIFY(!find(isMenu).isValid());
-        xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(icon.center().y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                         QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
         QVERIFY(waitUntil([&] { return find(isMenu).isValid(); }));
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY(waitUntil([&] { return !find(isMenu).isValid(); }));
     }
 

@@ -5,60 +5,19 @@
 
 #include "core/platform.h"
 #include "platform/x11/x11_platform.h"
+#include "support/desktop.h"
 #include "support/lumisnap_session.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QWidget>
 
 using namespace lumisnap;
 using namespace lumisnap::testing;
 
 namespace {
-
-QImage pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = qRgb((x * 7) & 0xff, (y * 5) & 0xff, ((x + y) >> 3) & 0xff);
-    }
-    return image;
-}
-
-QImage pixelsOf(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1);
-    out.setColorSpace(QColorSpace());
-    return out;
-}
-
-class PatternWindow : public QWidget {
-public:
-    explicit PatternWindow(QImage image)
-        : QWidget(nullptr, Qt::FramelessWindowHint), m_image(std::move(image))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
-
-private:
-    QImage m_image;
-};
-
-// Real input, as a user gives it.
-void xdotool(const QStringList &arguments)
-{
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
 
 void click(QPoint at)
 {
