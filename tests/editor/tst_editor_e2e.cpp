@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 
@@ -42,29 +41,12 @@ class EditorEndToEndTest : public QObject {
     std::unique_ptr<Platform> m_platform;
     std::unique_ptr<PatternWindow> m_pattern;
 
-    std::optional<PlatformWindow> ownWindow(const LumisnapSession &session, const QString &title)
-    {
-        for (const PlatformWindow &window : m_platform->windows()) {
-            if (window.ownerPid == session.instancePid() && window.title == title && window.isOnScreen)
-                return window;
-        }
-        return std::nullopt;
-    }
-
     // Waits until `rect` of the screen looks the same twice a quarter second apart.
     bool settled(const QRect &rect)
     {
-        QImage previous;
-        QElapsedTimer since;
-        int still = 0;
-        return waitUntil([&] {
-            if (since.isValid() && since.elapsed() < 250)
-                return false;
-            since.start();
+        return waitUntilStill([&]() -> std::optional<QImage> {
             const auto now = m_platform->grabRootRect(rect);
-            still = now && !previous.isNull() && *now == previous ? still + 1 : 0;
-            previous = now ? *now : QImage();
-            return still >= 2;
+            return now ? std::optional(*now) : std::nullopt;
         });
     }
 
@@ -108,14 +90,18 @@ private Q_SLOTS:
 
         // Edit on the capture's card.
         std::optional<PlatformWindow> tray;
-        QVERIFY(waitUntil([&] { return (tray = ownWindow(session, QStringLiteral("Lumisnap"))).has_value(); }));
+        QVERIFY(waitUntil([&] {
+            return (tray = instanceWindow(*m_platform, session, QStringLiteral("Lumisnap"))).has_value();
+        }));
         // The card's action bar stands still once the tray has opened (its countdown ring moves on).
         QVERIFY(settled(QRect(tray->bounds.topLeft() + QPoint(10, 10 + 102), QSize(228, 46))));
         const QPoint edit = tray->bounds.topLeft() + kEditButton;
         xdotool({"mousemove", QString::number(edit.x()), QString::number(edit.y()), "click", "1"});
         std::optional<PlatformWindow> editor;
-        QVERIFY(waitUntil(
-            [&] { return (editor = ownWindow(session, QStringLiteral("Annotate Capture"))).has_value(); }));
+        QVERIFY(waitUntil([&] {
+            return (editor = instanceWindow(*m_platform, session, QStringLiteral("Annotate Capture")))
+                .has_value();
+        }));
         const QRect client = clientArea(editor->number);
         QCOMPARE(client.size(), QSize(980, 720));
 
@@ -157,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(pixelsOf(file).copy(content) == pixelsOf(*expected).copy(content));
         QVERIFY(pixelsOf(file).copy(content) != pixelsOf(*before).copy(content));
         // The editor stays open after Apply.
-        QVERIFY(ownWindow(session, QStringLiteral("Annotate Capture")));
+        QVERIFY(instanceWindow(*m_platform, session, QStringLiteral("Annotate Capture")));
 
         QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
         QVERIFY(session.waitForInstanceToEnd());

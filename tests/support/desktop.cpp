@@ -1,7 +1,10 @@
 #include "support/desktop.h"
 
+#include "support/lumisnap_session.h"
+
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -88,6 +91,32 @@ QRect clientArea(quint64 window)
         fields[i] = match.captured(1).toInt();
     }
     return QRect(fields[0], fields[1], fields[2], fields[3]);
+}
+
+std::optional<PlatformWindow> instanceWindow(const Platform &platform, const LumisnapSession &session,
+                                             const QString &title)
+{
+    for (const PlatformWindow &window : platform.windows()) {
+        if (window.ownerPid == session.instancePid() && window.title == title && window.isOnScreen)
+            return window;
+    }
+    return std::nullopt;
+}
+
+bool waitUntilStill(const std::function<std::optional<QImage>()> &look)
+{
+    QImage previous;
+    QElapsedTimer sinceLast;
+    int still = 0;
+    return waitUntil([&] {
+        if (sinceLast.isValid() && sinceLast.elapsed() < 250)
+            return false;
+        sinceLast.start();
+        const std::optional<QImage> now = look();
+        still = now && !previous.isNull() && *now == previous ? still + 1 : 0;
+        previous = now ? *now : QImage();
+        return still >= 2;
+    });
 }
 
 } // namespace lumisnap::testing

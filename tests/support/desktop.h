@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -7,9 +9,14 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QCoreApplication;
 
 namespace lumisnap::testing {
+
+class LumisnapSession;
 
 // For tests on a real X desktop (inside scripts/with-desktop): known pictures shown by windows of
 // the test's own, as another program's content would be, the pixels of what was captured, and
@@ -53,5 +60,15 @@ QByteArray programOutput(const QString &program, const QStringList &arguments);
 // The client area of a top-level window (without the window manager's frame), in root
 // coordinates, as xwininfo reports it; null when it reports none.
 QRect clientArea(quint64 window);
+
+// The window titled `title` of the session's running instance, while it is on screen, as the
+// window manager lists it.
+std::optional<PlatformWindow> instanceWindow(const Platform &platform, const LumisnapSession &session,
+                                             const QString &title);
+
+// Waits until `look`, taken every quarter second, has given the same picture three times in a
+// row (it stood still twice): the frames of an animation follow each other within tens of
+// milliseconds, more on a busy machine. A look that gives nothing starts the count again.
+bool waitUntilStill(const std::function<std::optional<QImage>()> &look);
 
 } // namespace lumisnap::testing

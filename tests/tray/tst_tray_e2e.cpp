@@ -9,7 +9,6 @@
 #include "support/lumisnap_session.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -47,42 +46,20 @@ class TrayEndToEndTest : public QObject {
     std::unique_ptr<PatternWindow> m_pattern;
     QImage m_screen;
 
-    // The instance's window with this title, as the window manager lists it.
-    std::optional<PlatformWindow> ownWindow(const LumisnapSession &session, const QString &title)
-    {
-        for (const PlatformWindow &window : m_platform->windows()) {
-            if (window.ownerPid == session.instancePid() && window.title == title && window.isOnScreen)
-                return window;
-        }
-        return std::nullopt;
-    }
-
     // The tray once it shows `cards` cards and has stopped moving them.
     std::optional<QRect> settledTray(const LumisnapSession &session, int cards)
     {
         const int height = std::min(cards, 4) * 158 + 10;
         std::optional<QRect> tray;
-        QImage previous;
-        QElapsedTimer sinceLast;
-        int stillFor = 0;
-        const bool settled = waitUntil([&] {
-            // Frames of an animation follow each other within tens of milliseconds, more on a
-            // busy machine: the tray has settled when it stood still twice a quarter second apart.
-            if (sinceLast.isValid() && sinceLast.elapsed() < 250)
-                return false;
-            sinceLast.start();
-            const auto window = ownWindow(session, QStringLiteral("Lumisnap"));
-            if (!window || window->bounds.height() != height) {
-                stillFor = 0;
-                return false;
-            }
+        const bool settled = waitUntilStill([&]() -> std::optional<QImage> {
+            const auto window = instanceWindow(*m_platform, session, QStringLiteral("Lumisnap"));
+            if (!window || window->bounds.height() != height)
+                return std::nullopt;
             tray = window->bounds;
             // The last card's action bar stands still once the transitions have ended.
             const QRect bar(tray->x() + 10, tray->y() + 10 + (std::min(cards, 4) - 1) * 158 + 102, 228, 46);
             const auto now = m_platform->grabRootRect(bar);
-            stillFor = now && *now == previous ? stillFor + 1 : 0;
-            previous = now ? *now : QImage();
-            return stillFor >= 2;
+            return now ? std::optional(*now) : std::nullopt;
         });
         return settled ? tray : std::nullopt;
     }
@@ -201,8 +178,9 @@ private Q_SLOTS:
         // Pin opens a panel in the middle of the visible area; Escape closes it.
         click(tray->topLeft() + pinButton(0));
         std::optional<PlatformWindow> pin;
-        QVERIFY(waitUntil(
-            [&] { return (pin = ownWindow(session, QStringLiteral("Pinned Capture"))).has_value(); }));
+        QVERIFY(waitUntil([&] {
+            return (pin = instanceWindow(*m_platform, session, QStringLiteral("Pinned Capture"))).has_value();
+        }));
         QCOMPARE(pin->bounds.width(), 520);
         QCOMPARE(pin->bounds.height(), 325); // 1280 x 800 points at most 520 wide
         QVERIFY(std::abs(pin->bounds.center().x() - content.center().x()) <= 1);
@@ -210,7 +188,8 @@ private Q_SLOTS:
         xdotool({"mousemove", QString::number(pin->bounds.center().x()),
                  QString::number(pin->bounds.center().y())});
         xdotool({"key", "Escape"});
-        QVERIFY(waitUntil([&] { return !ownWindow(session, QStringLiteral("Pinned Capture")); }));
+        QVERIFY(waitUntil(
+            [&] { return !instanceWindow(*m_platform, session, QStringLiteral("Pinned Capture")); }));
 
         // Dismiss shrinks the tray.
         click(tray->topLeft() + dismissButton(0));
@@ -249,7 +228,7 @@ private Q_SLOTS:
                 QCOMPARE(tray->topLeft(), movedTopLeft);
             }
         }
-        QVERIFY(waitUntil([&] { return !ownWindow(session, QStringLiteral("Lumisnap")); }));
+        QVERIFY(waitUntil([&] { return !instanceWindow(*m_platform, session, QStringLiteral("Lumisnap")); }));
         QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
         QVERIFY(session.waitForInstanceToEnd());
     }
