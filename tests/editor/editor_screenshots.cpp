@@ -9,38 +9,17 @@
 #include "editor/annotation_window_controller.h"
 #include "editor/background_style_picker.h"
 #include "editor_test_support.h"
+#include "support/screenshots.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
-
-#include <cstdio>
 
 using namespace lumisnap;
 using namespace lumisnap::testing;
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xec, 0xec, 0xee);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
-    palette.setColor(QPalette::Highlight, QColor(0x33, 0x85, 0xff));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
 
 // A window of a text editor on a desktop, with a sign-in form whose details the marks hide.
 QImage desktopCapture()
@@ -130,15 +109,6 @@ QList<Annotation> everyKindOfMark()
             mark(AnnotationTool::step, {0.095, 0.55}, {0.095, 0.55}, AnnotationColor::orange)};
 }
 
-void save(const QImage &image, const QDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    if (!image.save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-
 // The screen under the window and what floats over it, as the user sees it.
 QImage screenArea(const QRect &area)
 {
@@ -150,19 +120,11 @@ QImage screenArea(const QRect &area)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const QDir dir(arguments.size() > 1 ? arguments[1] : QStringLiteral("."));
-    const bool compositor = arguments.contains(QStringLiteral("--compositor"));
-    QProcess picom;
-    if (compositor) {
-        picom.start(QStringLiteral("picom"), {QStringLiteral("--backend"), QStringLiteral("xrender")});
-        picom.waitForStarted();
-        QTest::qWait(500);
-    }
-    const QString suffix = compositor ? QStringLiteral("-compositor.png") : QStringLiteral(".png");
-    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
-    for (const auto &[scheme, palette] :
-         {std::pair{QStringLiteral("light"), light}, std::pair{QStringLiteral("dark"), darkPalette()}}) {
+    const ScreenshotOptions options = ScreenshotOptions::fromArguments(app.arguments());
+    const QDir &dir = options.dir;
+    const Compositor compositor(options.compositor);
+    const QString suffix = options.compositor ? QStringLiteral("-compositor.png") : QStringLiteral(".png");
+    for (const auto &[scheme, palette] : lightAndDark()) {
         QApplication::setPalette(palette);
         auto item = std::make_shared<CaptureItem>(desktopCapture());
         item->setAnnotations(everyKindOfMark());
@@ -173,19 +135,20 @@ int main(int argc, char *argv[])
             return 1;
         AnnotationEditorView &editor = *window.editor();
         QTest::qWait(300);
-        save(window.grab().toImage(), dir, QStringLiteral("editor-%1").arg(scheme) + suffix);
+        savePicture(window.grab().toImage(), dir, QStringLiteral("editor-%1").arg(scheme) + suffix);
 
         editor.model().toggleBackground();
         editor.model().setBackgroundStyle(CaptureBackgroundStyle::sunset);
         QTest::qWait(300);
-        save(window.grab().toImage(), dir, QStringLiteral("editor-background-%1").arg(scheme) + suffix);
+        savePicture(window.grab().toImage(), dir,
+                    QStringLiteral("editor-background-%1").arg(scheme) + suffix);
 
         // The style palette beside its picker, taken from the screen with the window under it.
         editor.sidebar()->picker()->click();
         QTest::qWait(400);
         const QRect popover = editor.sidebar()->picker()->popover()->frameGeometry();
         const QRect area = window.frameGeometry().united(popover).adjusted(-10, -10, 10, 10);
-        save(screenArea(area), dir, QStringLiteral("editor-style-palette-%1").arg(scheme) + suffix);
+        savePicture(screenArea(area), dir, QStringLiteral("editor-style-palette-%1").arg(scheme) + suffix);
         editor.sidebar()->picker()->popover()->close();
 
         // A text mark being typed, then a blur being dragged: only its outline shows.
@@ -196,20 +159,16 @@ int main(int argc, char *argv[])
         QTest::qWait(100);
         QTest::keyClicks(canvas->textField(), QStringLiteral("New pictur"));
         QTest::qWait(100);
-        save(window.grab().toImage(), dir, QStringLiteral("editor-typing-%1").arg(scheme) + suffix);
+        savePicture(window.grab().toImage(), dir, QStringLiteral("editor-typing-%1").arg(scheme) + suffix);
         editor.model().selectTool(AnnotationTool::blur);
         const CanvasGeometry g = canvas->geometry();
         sendMouse(canvas, QEvent::MouseButtonPress, g.canvasPoint({0.125, 0.304}), Qt::LeftButton);
         sendMouse(canvas, QEvent::MouseMove, g.canvasPoint({0.4, 0.33}), Qt::LeftButton);
         sendMouse(canvas, QEvent::MouseMove, g.canvasPoint({0.5125, 0.356}), Qt::LeftButton);
         QTest::qWait(100);
-        save(window.grab().toImage(), dir, QStringLiteral("editor-blur-drag-%1").arg(scheme) + suffix);
+        savePicture(window.grab().toImage(), dir, QStringLiteral("editor-blur-drag-%1").arg(scheme) + suffix);
         sendMouse(canvas, QEvent::MouseButtonRelease, g.canvasPoint({0.5125, 0.356}), Qt::NoButton);
         window.close();
-    }
-    if (compositor) {
-        picom.terminate();
-        picom.waitForFinished(3000);
     }
     return 0;
 }

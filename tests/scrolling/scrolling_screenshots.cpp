@@ -8,9 +8,9 @@
 #include "platform/x11/x11_platform.h"
 #include "scripted_scroll_driver.h"
 #include "scrolling/scrolling_capture_window_controller.h"
+#include "support/screenshots.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QListWidget>
 #include <QProcess>
 #include <QScreen>
@@ -19,28 +19,10 @@
 #include <cstdio>
 
 using namespace lumisnap;
-using lumisnap::testing::ScriptedScrollDriver;
+using namespace lumisnap::testing;
 using Phase = ScrollingCaptureModel::Phase;
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xec, 0xec, 0xee);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x33, 0x85, 0xff));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, QColor(0x70, 0x70, 0x75));
-    return palette;
-}
 
 std::unique_ptr<QListWidget> list(int rows, int visible)
 {
@@ -79,14 +61,7 @@ struct Shots {
     QImage page;    // the whole list
     int viewport = 0;
 
-    void save(const QImage &image, const QString &name)
-    {
-        const QString path = dir.filePath(name);
-        if (!image.save(path))
-            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        else
-            std::printf("%s\n", qPrintable(path));
-    }
+    void save(const QImage &image, const QString &name) { savePicture(image, dir, name); }
 
     std::unique_ptr<ScrollingCaptureWindowController> controller(ScriptedScrollDriver *&driver)
     {
@@ -144,23 +119,14 @@ struct Shots {
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const bool compositor = arguments.contains(QStringLiteral("--compositor"));
-    QDir dir(arguments.size() > 1 && !arguments.at(1).startsWith(QLatin1String("--")) ? arguments.at(1)
-                                                                                          : QStringLiteral("."));
-    dir.mkpath(QStringLiteral("."));
+    const ScreenshotOptions options = ScreenshotOptions::fromArguments(app.arguments());
+    const QDir &dir = options.dir;
     auto x11 = X11Platform::connect();
     if (!x11) {
         std::fprintf(stderr, "%s\n", qPrintable(x11.error().message()));
         return 1;
     }
-
-    QProcess picom;
-    if (compositor) {
-        picom.start(QStringLiteral("picom"), {QStringLiteral("--backend"), QStringLiteral("xrender")});
-        picom.waitForStarted();
-        waitFor([&] { return (*x11)->isCompositing(); }, 10000, "picom");
-    }
+    const Compositor compositor(options.compositor);
 
     // The content: a list whose viewport is the region.
     auto shown = list(60, 16);
@@ -185,8 +151,9 @@ int main(int argc, char *argv[])
         c->model().start();
         waitFor([&] { return c->model().pixelHeight() > viewport.height() + 150; }, 10000, "sections");
         QTest::qWait(400);
-        const QString file = dir.filePath(compositor ? QStringLiteral("scrolling-desktop-compositor.png")
-                                                     : QStringLiteral("scrolling-desktop.png"));
+        const QString file =
+            dir.filePath(options.compositor ? QStringLiteral("scrolling-desktop-compositor.png")
+                                            : QStringLiteral("scrolling-desktop.png"));
         const QRect frame = shown->frameGeometry().united(c->panel().frameGeometry()).adjusted(-16, -16, 16, 16);
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
@@ -195,14 +162,12 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(file));
         c->model().cancel();
     }
-    if (compositor) {
-        picom.terminate();
-        picom.waitForFinished();
+    if (options.compositor)
         return 0;
-    }
 
-    shots.everyPhase(QString());
-    QApplication::setPalette(darkPalette());
-    shots.everyPhase(QStringLiteral("-dark"));
+    for (const auto &[scheme, palette] : lightAndDark()) {
+        QApplication::setPalette(palette);
+        shots.everyPhase(scheme == QLatin1String("light") ? QString() : QLatin1Char('-') + scheme);
+    }
     return 0;
 }
