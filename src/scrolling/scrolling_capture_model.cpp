@@ -224,6 +224,21 @@ QCoro::Task<> ScrollingCaptureModel::complete(QPointer<ScrollingCaptureModel> se
     self->end(std::move(result));
 }
 
+QCoro::Task<Expected<QImage>> ScrollingCaptureModel::waitAndCapture(QPointer<ScrollingCaptureModel> self,
+                                                                    std::chrono::milliseconds delay,
+                                                                    CancellationToken token)
+{
+    const bool waited = co_await self->m_driver->wait(delay, token);
+    if (!self || !waited || token.isCancelled())
+        co_return CancelledError::cancelled;
+    if (Expected<void> valid = self->m_driver->validate(); !valid)
+        co_return valid.error();
+    Expected<QImage> frame = co_await self->m_driver->capture();
+    if (frame && token.isCancelled())
+        co_return CancelledError::cancelled;
+    co_return frame;
+}
+
 QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, CancellationToken token)
 {
     // Every suspension may outlive the model: `self` is checked after each one.
@@ -231,19 +246,9 @@ QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, C
 
     if (!self->m_hasStarted) {
         // The first real frame replaces the initial image: the selection may have changed since.
-        if (!co_await self->m_driver->wait(firstFrameDelay, token) || !self) {
-            co_await fail(self, CancelledError::cancelled, token);
-            co_return;
-        }
-        if (Expected<void> valid = self->m_driver->validate(); !valid) {
-            co_await fail(self, valid.error(), token);
-            co_return;
-        }
-        Expected<QImage> frame = co_await self->m_driver->capture();
+        Expected<QImage> frame = co_await waitAndCapture(self, firstFrameDelay, token);
         if (!self)
             co_return;
-        if (frame && cancelled())
-            frame = CancelledError::cancelled;
         if (!frame) {
             co_await fail(self, frame.error(), token);
             co_return;
@@ -294,28 +299,15 @@ QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, C
                 co_return;
             }
         }
-        const bool waited = co_await self->m_driver->wait(scrolled ? scrollSettleDelay : manualPollDelay, token);
-        if (!self)
-            co_return;
-        if (!waited || cancelled()) {
-            co_await fail(self, CancelledError::cancelled, token);
-            co_return;
-        }
-        if (Expected<void> valid = self->m_driver->validate(); !valid) {
-            co_await fail(self, valid.error(), token);
-            co_return;
-        }
-
+        std::chrono::milliseconds settle = scrolled ? scrollSettleDelay : manualPollDelay;
         Expected<AppendResult> appended = ScrollingCaptureError::invalidImage;
         for (int alignRetries = 0;; ++alignRetries) {
-            Expected<QImage> frame = co_await self->m_driver->capture();
+            Expected<QImage> frame = co_await waitAndCapture(self, settle, token);
             if (!self)
                 co_return;
-            if (frame && cancelled())
-                frame = CancelledError::cancelled;
             if (!frame) {
-                appended = frame.error();
-                break;
+                co_await fail(self, frame.error(), token);
+                co_return;
             }
             appended = co_await self->m_stitcher->append(std::move(*frame), token);
             if (!self)
@@ -323,17 +315,8 @@ QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, C
             if (appended || !appended.error().is(ScrollingCaptureError::noOverlap) ||
                 alignRetries == maxAlignRetries)
                 break;
-            const bool paused = co_await self->m_driver->wait(realignDelay, token);
-            if (!self)
-                co_return;
-            if (!paused) {
-                appended = CancelledError::cancelled;
-                break;
-            }
-            if (Expected<void> valid = self->m_driver->validate(); !valid) {
-                appended = valid.error();
-                break;
-            }
+            // A frame that could not be aligned is taken again after a pause.
+            settle = realignDelay;
         }
         if (!appended) {
             Error error = appended.error();

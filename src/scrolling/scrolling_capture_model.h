@@ -109,6 +109,12 @@ private:
     void end(std::optional<QImage> image);
 
     static QCoro::Task<> run(QPointer<ScrollingCaptureModel> self, CancellationToken token);
+    // Waits `delay`, checks that the target is still in place and captures the region: the frame,
+    // or why there is none (cancelled when the wait was cut short or the task cancelled meanwhile).
+    // The caller checks `self` afterwards.
+    static QCoro::Task<Expected<QImage>> waitAndCapture(QPointer<ScrollingCaptureModel> self,
+                                                        std::chrono::milliseconds delay,
+                                                        CancellationToken token);
     static QCoro::Task<> complete(QPointer<ScrollingCaptureModel> self, CancellationToken token);
     // A failure of the loop: pauses with the error's message, then completes when a finish was
     // requested.
