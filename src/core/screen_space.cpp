@@ -47,20 +47,6 @@ QRectF displayLocalBounds(const QRectF &globalRect, const QRectF &screenFrame)
     return QRectF(r.left() - screenFrame.left(), screenFrame.bottom() - r.bottom(), r.width(), r.height());
 }
 
-QRectF globalRectThroughScreen(const QRect &rootRect, const QRect &screenRootGeometry,
-                               const QRectF &screenFrame)
-{
-    // Pixels per point of this screen, from the pair itself.
-    const double scale = screenFrame.width() > 0 && screenRootGeometry.width() > 0
-                             ? screenRootGeometry.width() / screenFrame.width()
-                             : 1.0;
-    // QRect's bottom() is the last row; the rectangle's lower edge lies one row further down.
-    const double lowerEdge = double(rootRect.y()) + rootRect.height();
-    return QRectF(screenFrame.left() + (rootRect.x() - screenRootGeometry.x()) / scale,
-                  screenFrame.bottom() - (lowerEdge - screenRootGeometry.y()) / scale,
-                  rootRect.width() / scale, rootRect.height() / scale);
-}
-
 bool frameContains(const QRectF &frame, QPointF point)
 {
     return point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top() &&

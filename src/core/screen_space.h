@@ -66,12 +66,6 @@ QPointF globalPointFromDisplayLocal(QPointF localPoint, const QRectF &screenFram
 // not clipped: a window reaching past the screen's edge keeps its full size.
 QRectF displayLocalBounds(const QRectF &globalRect, const QRectF &screenFrame);
 
-// A rectangle in root coordinates placed in the global space through one screen: its offset from
-// the screen's root geometry, in that screen's points, is kept from the screen's frame. Screens
-// whose root tops do not line up therefore each place their own windows.
-QRectF globalRectThroughScreen(const QRect &rootRect, const QRect &screenRootGeometry,
-                               const QRectF &screenFrame);
-
 // The smallest rectangle with integer edges that holds `rect`.
 QRectF integralRect(const QRectF &rect);
 
@@ -93,7 +87,9 @@ QRect qtToRootRect(const QRect &qtRect, const QRect &screenGeometry, double rati
 QRect rootToQtRect(const QRect &rootRect, const QRect &screenGeometry, double ratio);
 
 // A rectangle of the global space in root pixels, measured from `screen` (its frame in both
-// spaces gives the offset and the scale); not clipped to the screen. And the reverse.
+// spaces gives the offset and the scale); not clipped to the screen. And the reverse: a root
+// rectangle keeps its offset from the screen's root geometry, in that screen's points, from the
+// screen's frame, so screens whose root tops do not line up each place their own windows.
 QRectF rootRectOnScreen(const QRectF &globalRect, const ScreenInfo &screen);
 QRectF globalRectOnScreen(const QRectF &rootRect, const ScreenInfo &screen);
 

@@ -39,7 +39,10 @@ QRectF toGlobalBounds(const QRect &rootBounds, const QList<WindowDisplaySpace> &
     }
     if (!through)
         return QRectF(rootBounds);
-    return globalRectThroughScreen(rootBounds, through->rootGeometry, through->frame);
+    ScreenInfo screen;
+    screen.rootGeometry = through->rootGeometry;
+    screen.frame = through->frame;
+    return globalRectOnScreen(QRectF(rootBounds), screen);
 }
 
 QList<WindowInfo> loadSelectableWindows(const Platform &platform)

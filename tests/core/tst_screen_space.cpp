@@ -69,39 +69,6 @@ private Q_SLOTS:
         QCOMPARE(space.toRoot(global), root);
     }
 
-    // Root rectangles placed through the screen that shows them, including a screen whose top
-    // does not line up with the primary's and one with its own scale.
-    void throughScreen_data()
-    {
-        QTest::addColumn<QRect>("screenRoot");
-        QTest::addColumn<QRectF>("frame");
-        QTest::addColumn<QRect>("root");
-        QTest::addColumn<QRectF>("global");
-
-        QTest::newRow("primary") << QRect(0, 0, 1440, 900) << QRectF(0, 0, 1440, 900)
-                                 << QRect(100, 50, 400, 300) << QRectF(100, 550, 400, 300);
-        QTest::newRow("taller screen to the right, 300 px lower")
-            << QRect(1440, 300, 1280, 1024) << QRectF(1440, -424, 1280, 1024) << QRect(1500, 400, 200, 100)
-            << QRectF(1500, 400, 200, 100);
-        QTest::newRow("screen left of the primary, above it")
-            << QRect(0, 0, 1920, 1080) << QRectF(-1920, 900, 1920, 1080) << QRect(120, 80, 800, 600)
-            << QRectF(-1800, 1300, 800, 600);
-        QTest::newRow("scale 2") << QRect(0, 0, 2880, 1800) << QRectF(0, 0, 1440, 900)
-                                 << QRect(200, 100, 800, 600) << QRectF(100, 550, 400, 300);
-        QTest::newRow("window reaching past the screen keeps its size")
-            << QRect(0, 0, 1440, 900) << QRectF(0, 0, 1440, 900) << QRect(-100, 800, 400, 300)
-            << QRectF(-100, -200, 400, 300);
-    }
-
-    void throughScreen()
-    {
-        QFETCH(QRect, screenRoot);
-        QFETCH(QRectF, frame);
-        QFETCH(QRect, root);
-        QFETCH(QRectF, global);
-        QCOMPARE(globalRectThroughScreen(root, screenRoot, frame), global);
-    }
-
     // Unclipped screen-local views of global points and rectangles, y down from the top-left.
     void displayLocal_data()
     {
@@ -130,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(globalPointFromDisplayLocal(local.topLeft(), frame), globalTopLeft);
     }
 
-    // A window frame through the screen that holds it, both ways, unclipped.
+    // A window frame through the screen that holds it, both ways, unclipped; including screens
+    // whose tops do not line up with the primary's and screens with their own scale.
     void rectanglesOnScreen_data()
     {
         QTest::addColumn<QRectF>("frame");
@@ -148,6 +116,19 @@ private Q_SLOTS:
             << QRectF(100, -88, 248, 168);
         QTest::newRow("two pixels per point") << QRectF(0, 0, 1440, 900) << QRect(0, 0, 2880, 1800)
                                               << QRectF(18, 18, 248, 168) << QRectF(36, 1428, 496, 336);
+        QTest::newRow("window on the primary") << QRectF(0, 0, 1440, 900) << QRect(0, 0, 1440, 900)
+                                               << QRectF(100, 550, 400, 300) << QRectF(100, 50, 400, 300);
+        QTest::newRow("taller screen to the right, 300 px lower")
+            << QRectF(1440, -424, 1280, 1024) << QRect(1440, 300, 1280, 1024) << QRectF(1500, 400, 200, 100)
+            << QRectF(1500, 400, 200, 100);
+        QTest::newRow("screen left of the primary, above it")
+            << QRectF(-1920, 900, 1920, 1080) << QRect(0, 0, 1920, 1080) << QRectF(-1800, 1300, 800, 600)
+            << QRectF(120, 80, 800, 600);
+        QTest::newRow("window at scale 2") << QRectF(0, 0, 1440, 900) << QRect(0, 0, 2880, 1800)
+                                           << QRectF(100, 550, 400, 300) << QRectF(200, 100, 800, 600);
+        QTest::newRow("window reaching past the screen keeps its size")
+            << QRectF(0, 0, 1440, 900) << QRect(0, 0, 1440, 900) << QRectF(-100, -200, 400, 300)
+            << QRectF(-100, 800, 400, 300);
     }
 
     void rectanglesOnScreen()
