@@ -616,7 +616,9 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("round %1").arg(round)));
             QCOMPARE(properties.values(id, "_NET_WM_DESKTOP"), std::vector<uint32_t>{0xffffffffu});
             panel.hide();
-            QTRY_VERIFY_WITH_TIMEOUT(!shown(id), waitMs);
+            // The window manager drops the window from its list before it erases the window's
+            // states; WM_STATE goes last. The next round starts once it has.
+            QTRY_VERIFY_WITH_TIMEOUT(!shown(id) && properties.values(id, "WM_STATE").empty(), waitMs);
         }
         // A window already shown gets them through the window manager.
         panel.show();
