@@ -11,8 +11,6 @@
 #include "render/background_composer.h"
 #include "render/gaussian_blur.h"
 
-#include "previous_blur.h"
-
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -217,22 +215,6 @@ void benchCompose(const QImage &frame, double copyMs)
                 copyMs);
 }
 
-// The capture's marks rendered from scratch as the export did before it blurred only the marked
-// regions: a working copy of the frame, the whole frame blurred (every pixel reading the whole
-// frame), then the region copied over. `mark` covers whole pixels, so every pixel of it is taken
-// blurred.
-QImage previousRender(const QImage &frame, const Annotation &mark)
-{
-    QImage bitmap = *bitmapRepresentation(frame);
-    QImage blurred = bitmap.copy();
-    previous::gaussianBlur(blurred, blurSigma(frame.size()));
-    const QRect region = redactionFootprint(mark, frame.size());
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        std::memcpy(bitmap.scanLine(y) + region.left() * 4, blurred.constScanLine(y) + region.left() * 4,
-                    std::size_t(region.width()) * 4);
-    return bitmap;
-}
-
 // Bytes that differ, and by how much at most.
 std::pair<qint64, int> difference(const QImage &a, const QImage &b)
 {
@@ -251,9 +233,20 @@ std::pair<qint64, int> difference(const QImage &a, const QImage &b)
     return {count, most};
 }
 
-// The editor's preview after one 600x400 blur mark is added, against rendering the capture's
-// marks from scratch as the export did.
-void benchEdit(const QImage &frame)
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The editor's preview after one 600x400 blur mark is added to a capture it shows, against
+// rendering the capture's marks from scratch as the export does. False when their pixels differ.
+bool benchEdit(const QImage &frame)
 {
     Annotation mark;
     mark.tool = AnnotationTool::blur;
@@ -261,28 +254,37 @@ void benchEdit(const QImage &frame)
     mark.end = {2600.0 / frame.width(), 1700.0 / frame.height()};
     const CaptureBackgroundStyle style = CaptureBackgroundStyle::coast;
 
+    // What showing the capture costs: the first render of its preview, which makes the blur's
+    // rows pass; and that rows pass alone.
+    std::vector<double> firstRender, rowsPass;
+    for (int run = 0; run < 5; ++run) {
+        AnnotationPreviewCache fresh;
+        auto start = std::chrono::steady_clock::now();
+        fresh.update(frame, {}, false, style);
+        firstRender.push_back(since(start));
+        start = std::chrono::steady_clock::now();
+        const Expected<QImage> rows = blurInputRows(frame, {});
+        rowsPass.push_back(since(start));
+    }
+
     AnnotationPreviewCache cache;
     cache.update(frame, {}, false, style);
     const auto prepareStart = std::chrono::steady_clock::now();
     cache.prepareForRedaction(); // when the drag begins
-    const double prepareMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart).count();
+    const double prepareMs = since(prepareStart);
     // The two are timed in turns, so that both meet the same load on a shared machine.
-    std::vector<double> ours, previous;
-    QImage before;
+    std::vector<double> ours, exports;
+    QImage exported;
     for (int run = 0; run < 11; ++run) {
         ours.push_back(milliseconds([&] { cache.update(frame, {}, false, style); },
                                     [&] { cache.update(frame, {mark}, false, style); }, 1));
-        previous.push_back(milliseconds([] {}, [&] { before = previousRender(frame, mark); }, 1));
+        exports.push_back(milliseconds([] {}, [&] { exported = *renderAnnotations(frame, {mark}); }, 1));
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(previous.begin(), previous.end());
-    const double oursMs = ours[ours.size() / 2];
-    const double previousMs = previous[previous.size() / 2];
-    const QImage preview = cache.raster()->image;
-    QImage exported;
-    const double exportMs = milliseconds([] {}, [&] { exported = *renderAnnotations(frame, {mark}); }, 9);
-    const auto [differing, most] = difference(exported, before);
+    const double oursMs = median(ours);
+    const double exportMs = median(exports);
+    const QImage &preview = cache.raster()->image;
+    const auto [differing, most] = difference(preview, exported);
+    const bool identical = preview.size() == exported.size() && differing == 0;
 
     // With the background on: the framed preview against the framed export.
     AnnotationPreviewCache framed;
@@ -291,16 +293,19 @@ void benchEdit(const QImage &frame)
     const double framedMs = milliseconds([&] { framed.update(frame, {}, true, style); },
                                          [&] { framed.update(frame, {mark}, true, style); }, 9);
     const QImage framedExport = *composeBackground(exported, *backgroundLayout(frame), style);
+    const bool framedIdentical = framed.raster()->image == framedExport;
 
-    std::printf("edit: %.2fx vs full render (preview after adding one 600x400 blur mark to a %dx%d capture: "
-                "%.2f ms, pixels %s the export's; the marks rendered from scratch with the whole frame "
-                "blurred, as the export did: %.1f ms; the export now: %.1f ms, %lld of %lld bytes differ "
-                "from before by at most %d; working copy made when the drag begins: %.1f ms; with the "
-                "background on: %.2f ms, pixels %s)\n",
-                previousMs / oursMs, frame.width(), frame.height(), oursMs,
-                preview == exported ? "identical to" : "DIFFERENT FROM", previousMs, exportMs,
-                static_cast<long long>(differing), static_cast<long long>(frame.sizeInBytes()), most, prepareMs,
-                framedMs, framed.raster()->image == framedExport ? "identical" : "DIFFERENT");
+    std::printf("edit: %.2fx vs full render (preview update after adding one 600x400 blur mark to a %dx%d "
+                "capture on show: %.2f ms, pixels %s the export's (%lld bytes differ, by at most %d); "
+                "renderAnnotations from scratch on the capture's marks, as the export does: %.1f ms; median "
+                "of 11, the two in turns; the blur's rows pass, made when the preview is first rendered: "
+                "%.1f ms (first render in all: %.1f ms); working copy made when the drag begins: %.1f ms; "
+                "with the background on: %.2f ms, pixels %s)\n",
+                exportMs / oursMs, frame.width(), frame.height(), oursMs,
+                identical ? "identical to" : "DIFFERENT FROM", static_cast<long long>(differing), most, exportMs,
+                median(rowsPass), median(firstRender), prepareMs, framedMs,
+                framedIdentical ? "identical" : "DIFFERENT");
+    return identical && framedIdentical;
 }
 
 } // namespace
@@ -313,6 +318,5 @@ int main(int argc, char **argv)
     const double copyMs = memcpyMs(frame);
     benchPixelate(frame, copyMs);
     benchCompose(frame, copyMs);
-    benchEdit(frame);
-    return 0;
+    return benchEdit(frame) ? 0 : 1;
 }

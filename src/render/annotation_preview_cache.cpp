@@ -20,10 +20,15 @@ QImage AnnotationPreviewCache::privateCopy(const QImage &image)
 
 void AnnotationPreviewCache::prepareForRedaction()
 {
-    if (!m_source || !m_raster || !m_sourceCopy.isNull())
+    if (!m_source || !m_raster)
         return;
-    // Only needed while the preview still shows the source itself.
-    if (redacted().cacheKey() != m_source->cacheKey())
+    if (m_blurRows.isNull()) {
+        Expected<QImage> rows = blurInputRows(*m_source, m_redactions);
+        if (rows)
+            m_blurRows = std::move(*rows);
+    }
+    // The copy is only needed while the preview still shows the source itself.
+    if (!m_sourceCopy.isNull() || redacted().cacheKey() != m_source->cacheKey())
         return;
     Expected<QImage> copy = bitmapRepresentation(*m_source);
     if (copy)
@@ -58,13 +63,38 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
     }
 
     // 1. The base image with the redactions: on the same source, the cached one with only the
-    //    area that can differ rendered again; otherwise rendered from scratch.
+    //    area that can differ rendered again; otherwise rendered from scratch. Either way the
+    //    blurred pixels come from the rows pass of the blur's input, made once for the source and
+    //    then redone only for the rows a pixelation change touches.
     const QRect whole(QPoint(0, 0), source.size());
     QImage image;
     QRect changed = whole; // in pixels of `image`
     const bool incremental = sameSource && m_raster;
+    QImage blurRows = sameSource ? std::move(m_blurRows) : QImage();
+    // On failure the rows pass is kept only while it still belongs to the cached redactions.
+    auto fail = [&](Error error, bool rowsStillValid) {
+        if (rowsStillValid && sameSource)
+            m_blurRows = std::move(blurRows);
+        return error;
+    };
+    RedactionChange change{whole, whole};
+    if (incremental)
+        change = m_redactions == redactions ? RedactionChange{} : redactionChange(m_redactions, redactions, source.size());
+    if (blurRows.isNull()) {
+        Expected<QImage> rows = blurInputRows(source, redactions);
+        if (!rows)
+            return rows.error();
+        blurRows = std::move(*rows);
+    } else if (!change.pixelated.isEmpty()) {
+        const Expected<void> updated = updateBlurInputRows(blurRows, source, redactions, change.pixelated.top(),
+                                                           change.pixelated.bottom() + 1);
+        if (!updated)
+            return fail(updated.error(), false);
+    }
+    // From here on the rows pass belongs to the new redactions.
+    const bool rowsForNew = m_redactions != redactions || !sameSource;
     if (incremental) {
-        changed = m_redactions == redactions ? QRect() : redactionChangeArea(m_redactions, redactions, source.size());
+        changed = change.area;
         QImage &slot = redacted();
         if (changed.isEmpty()) {
             image = std::move(slot);
@@ -73,7 +103,7 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
             // redaction.
             QImage buffer = std::move(slot);
             if (buffer.isDetached() && buffer.format() == QImage::Format_ARGB32_Premultiplied &&
-                renderRedactions(buffer, source, {}, changed))
+                renderRedactions(buffer, source, {}, changed, blurRows))
                 m_sourceCopy = std::move(buffer);
             image = source;
         } else {
@@ -82,22 +112,25 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
             if (!buffer.isDetached() || buffer.format() != QImage::Format_ARGB32_Premultiplied ||
                 buffer.cacheKey() == source.cacheKey())
                 buffer = privateCopy(buffer);
-            const Expected<void> rendered = renderRedactions(buffer, source, redactions, changed);
+            const Expected<void> rendered = renderRedactions(buffer, source, redactions, changed, blurRows);
             if (!rendered) {
                 // The buffer's pixels are still those of the cached redactions.
                 if (!buffer.isNull())
                     slot = std::move(buffer);
                 else
                     slot = source;
-                return rendered.error();
+                return fail(rendered.error(), !rowsForNew);
             }
             image = std::move(buffer);
         }
     } else if (!redactions.isEmpty()) {
-        Expected<QImage> rendered = renderAnnotations(source, redactions);
+        QImage buffer = privateCopy(source);
+        if (buffer.isNull())
+            return fail(CaptureError::emptyCapture, !rowsForNew);
+        const Expected<void> rendered = renderRedactions(buffer, source, redactions, whole, blurRows);
         if (!rendered)
-            return rendered.error();
-        image = std::move(*rendered);
+            return fail(rendered.error(), !rowsForNew);
+        image = std::move(buffer);
     } else {
         image = source;
     }
@@ -119,7 +152,7 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
             if (!composed) {
                 m_raster->image = std::move(canvas);
                 redacted() = std::move(image);
-                return composed.error();
+                return fail(composed.error(), !rowsForNew);
             }
             raster.image = std::move(canvas);
             rasterArea = *composed;
@@ -128,7 +161,7 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
             if (!composed) {
                 if (incremental)
                     redacted() = std::move(image);
-                return composed.error();
+                return fail(composed.error(), !rowsForNew);
             }
             raster.image = std::move(*composed);
             rasterArea = raster.image.rect();
@@ -146,6 +179,7 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
 
     if (!sameSource)
         m_sourceCopy = QImage();
+    m_blurRows = std::move(blurRows);
     m_source = source;
     m_redactions = std::move(redactions);
     m_background = background;

@@ -21,8 +21,11 @@ namespace lumisnap {
 //
 // When one redaction is added, removed or changed on the same source, only the pixels it can
 // change are rendered again, in place; the result is always pixel for pixel what a render from
-// scratch gives. Turning the background on or off, or changing its style, re-frames the cached
-// redactions without rendering them again.
+// scratch gives. The blurred pixels come from the blur's rows pass over the whole image, made
+// when the preview is first rendered for a source, so that a blur mark costs the columns pass
+// over its own columns alone; a pixelation change redoes the rows pass for its rows only (and,
+// since every column reads them, every blurred region). Turning the background on or off, or
+// changing its style, re-frames the cached redactions without rendering them again.
 class AnnotationPreviewCache : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +49,9 @@ public:
                           CaptureBackgroundStyle style);
 
     // Makes, ahead of time, the private copy of the source that the first redaction is rendered
-    // into, so that adding it costs only its own pixels. The editor calls this when a redaction
-    // drag begins. Does nothing when the copy exists or the preview already has one.
+    // into, so that adding it costs only its own pixels (and the blur's rows pass, should an
+    // earlier failure have dropped it). The editor calls this when a redaction drag begins. Does
+    // nothing when the copy exists or the preview already has one.
     void prepareForRedaction();
 
 Q_SIGNALS:
@@ -72,6 +76,12 @@ private:
     std::optional<BackgroundLayout> m_layout;
     // The source's pixels, prepared for the first redaction.
     QImage m_sourceCopy;
+    // The blur's rows pass over the source with the cached pixelations (blurInputRows), as large
+    // as the source itself. Kept for as long as this cache shows that source, because a blurred
+    // pixel reads its whole column of it: with it at hand adding or removing a blur mark costs
+    // the columns pass over that mark's columns, not a blur of the whole frame. Null only after a
+    // failed update; made again on the next one.
+    QImage m_blurRows;
 };
 
 } // namespace lumisnap

@@ -98,32 +98,72 @@ BlurMarks blurMarks(const QList<Annotation> &annotations, QSize size)
     return marks;
 }
 
-GaussianBlur blurFor(QSize size)
+// The pixelated regions of `annotations`, in list order.
+std::vector<QRect> pixelatedRegions(const QList<Annotation> &annotations, QSize size)
 {
-    return GaussianBlur(size, blurSigma(size));
+    std::vector<QRect> regions;
+    for (const Annotation &a : annotations) {
+        if (a.tool == AnnotationTool::pixelate)
+            regions.push_back(redactionFootprint(a, size));
+    }
+    return regions;
+}
+
+// `area` grown by every pixelated region that reaches into it, until none reaches further: the
+// part of the base that pixelating `area` reads (a region's blocks read its own pixels only).
+QRect pixelationReadArea(QRect area, const std::vector<QRect> &pixelated)
+{
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QRect &region : pixelated) {
+            if (!region.isEmpty() && region.intersects(area) && !area.contains(region)) {
+                area |= region;
+                grew = true;
+            }
+        }
+    }
+    return area;
+}
+
+// `part` of the base with the pixelated regions applied, as a Format_ARGB32_Premultiplied copy;
+// `part` must be closed under pixelationReadArea.
+Expected<QImage> pixelatedPart(const QImage &base, const QRect &part, const std::vector<QRect> &pixelated)
+{
+    Expected<QImage> copy = bitmapRepresentation(base.copy(part));
+    if (!copy)
+        return copy.error();
+    if (copy->size() != part.size())
+        return CaptureError::emptyCapture;
+    for (const QRect &region : pixelated) {
+        if (!region.isEmpty() && part.contains(region))
+            pixelate(*copy, region.translated(-part.topLeft()));
+    }
+    return copy;
 }
 
 // Writes `area` of `target`: the pixelated image, which `window` holds from `windowOrigin` on,
-// with the blur marks' regions replaced by the same pixels of the blurred image. Partly covered
-// edge pixels mix the two by their coverage; where regions overlap the coverages combine, so an
-// overlap looks like a single region. `window` (Format_ARGB32_Premultiplied or Format_RGB32)
-// must cover `area` and the blur's read area of it where blur marks meet it; it may be `target`
-// itself (then with origin 0, 0).
+// with the blur marks' regions replaced by the same pixels of the blurred image, which the
+// columns pass makes from `blurRows` (the rows pass of the whole pixelated image). Partly
+// covered edge pixels mix the two by their coverage; where regions overlap the coverages
+// combine, so an overlap looks like a single region. `window` (Format_ARGB32_Premultiplied or
+// Format_RGB32) must cover `area`; it may be `target` itself (then with origin 0, 0).
 bool applyBlurs(QImage &target, const QImage &window, QPoint windowOrigin, const QRect &area,
-                const BlurMarks &marks)
+                const BlurMarks &marks, const QImage &blurRows)
 {
     const bool inPlace = &window == &target;
     // An opaque window's pixels are premultiplied ones once their alpha byte is set.
     const bool opaque = window.format() == QImage::Format_RGB32;
-    // Each region's blurred pixels within the area, all read from the unblurred window first.
-    const GaussianBlur blur = blurFor(target.size());
+    // Each region's blurred pixels within the area, made before any pixel is written.
+    const double sigma = blurSigma(target.size());
     std::vector<QImage> patches(marks.footprints.size());
     std::vector<QRect> patchRects(marks.footprints.size());
     for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
         patchRects[i] = marks.footprints[i].intersected(area);
         if (patchRects[i].isEmpty())
             continue;
-        patches[i] = blur.blur(window, windowOrigin, patchRects[i]);
+        if (blurRows.size() != target.size())
+            return false;
+        patches[i] = gaussianBlurColumns(blurRows, sigma, patchRects[i]);
         if (patches[i].isNull())
             return false;
     }
@@ -297,7 +337,7 @@ QRect redactionFootprint(const Annotation &annotation, QSize imagePixels)
     }
 }
 
-QRect redactionChangeArea(const QList<Annotation> &before, const QList<Annotation> &after, QSize imagePixels)
+RedactionChange redactionChange(const QList<Annotation> &before, const QList<Annotation> &after, QSize imagePixels)
 {
     // The lists share a beginning and an end; the marks between differ.
     qsizetype prefix = 0;
@@ -308,38 +348,78 @@ QRect redactionChangeArea(const QList<Annotation> &before, const QList<Annotatio
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
 
-    QRect pixelated; // pixels whose pixelated value may differ
-    QRect changed;   // pixels whose result may differ
+    RedactionChange change;
     auto addChanged = [&](const Annotation &a) {
         const QRect footprint = redactionFootprint(a, imagePixels);
         if (a.tool == AnnotationTool::pixelate)
-            pixelated |= footprint;
-        changed |= footprint;
+            change.pixelated |= footprint;
+        change.area |= footprint;
     };
     for (qsizetype i = prefix; i < before.size() - suffix; ++i)
         addChanged(before[i]);
     for (qsizetype i = prefix; i < after.size() - suffix; ++i)
         addChanged(after[i]);
     // Later pixelated regions take their blocks' colours from what the earlier ones left.
-    if (!pixelated.isEmpty()) {
+    if (!change.pixelated.isEmpty()) {
         for (qsizetype i = after.size() - suffix; i < after.size(); ++i) {
             if (after[i].tool != AnnotationTool::pixelate)
                 continue;
             const QRect footprint = redactionFootprint(after[i], imagePixels);
-            if (footprint.intersects(pixelated))
-                pixelated |= footprint;
+            if (footprint.intersects(change.pixelated))
+                change.pixelated |= footprint;
         }
-        changed |= pixelated;
-        // Blurred pixels read the pixelated image around them.
-        const QRect reach = blurFor(imagePixels).influenceArea(pixelated);
+        change.area |= change.pixelated;
+        // The rows pass carries a changed pixel along its whole row, the columns pass along every
+        // column: each blurred pixel can change.
         for (const QRect &footprint : blurMarks(after, imagePixels).footprints)
-            changed |= footprint.intersected(reach);
+            change.area |= footprint;
     }
-    return changed;
+    return change;
+}
+
+Expected<QImage> blurInputRows(const QImage &base, const QList<Annotation> &annotations)
+{
+    Expected<QImage> working = bitmapRepresentation(base);
+    if (!working)
+        return working.error();
+    QImage rows = std::move(*working);
+    for (const QRect &region : pixelatedRegions(annotations, rows.size())) {
+        if (!region.isEmpty())
+            pixelate(rows, region);
+    }
+    if (!gaussianBlurRows(rows, blurSigma(rows.size()), 0, rows.height()))
+        return CaptureError::emptyCapture;
+    return rows;
+}
+
+Expected<void> updateBlurInputRows(QImage &rows, const QImage &base, const QList<Annotation> &annotations,
+                                   int fromRow, int toRow)
+{
+    const QSize size = base.size();
+    if (base.isNull() || rows.size() != size || rows.format() != QImage::Format_ARGB32_Premultiplied)
+        return CaptureError::emptyCapture;
+    const int from = std::max(0, fromRow);
+    const int to = std::min(size.height(), toRow);
+    if (from >= to)
+        return {};
+    const std::vector<QRect> pixelated = pixelatedRegions(annotations, size);
+    const QRect part = pixelationReadArea(QRect(0, from, size.width(), to - from), pixelated);
+    const Expected<QImage> input = pixelatedPart(base, part, pixelated);
+    if (!input)
+        return input.error();
+    // Row addresses from one bits() call each.
+    uchar *bits = rows.bits();
+    const uchar *source = input->constBits();
+    const std::size_t bytes = std::size_t(size.width()) * 4;
+    for (int y = from; y < to; ++y)
+        std::memcpy(bits + y * rows.bytesPerLine(), source + (y - part.top()) * input->bytesPerLine(), bytes);
+    if (!gaussianBlurRows(rows, blurSigma(size), from, to))
+        return CaptureError::emptyCapture;
+    return {};
 }
 
 Expected<void> renderRedactions(QImage &target, const QImage &base, const QList<Annotation> &annotations,
-                                const QRect &wanted)
+                                const QRect &wanted, const QImage &blurRows)
 {
     const QSize size = base.size();
     if (base.isNull() || target.size() != size || target.format() != QImage::Format_ARGB32_Premultiplied)
@@ -349,49 +429,24 @@ Expected<void> renderRedactions(QImage &target, const QImage &base, const QList<
         return {};
 
     const BlurMarks blurs = blurMarks(annotations, size);
-    std::vector<QRect> pixelated;
-    for (const Annotation &a : annotations) {
-        if (a.tool == AnnotationTool::pixelate)
-            pixelated.push_back(redactionFootprint(a, size));
-    }
-    // The part of the base the area depends on: the area, what its blurred pixels read, and every
-    // pixelated region that reaches into that (their blocks read their own pixels only).
-    QRect needed = area;
-    if (std::any_of(blurs.footprints.begin(), blurs.footprints.end(),
-                    [&](const QRect &footprint) { return footprint.intersects(area); }))
-        needed |= blurFor(size).readArea(area);
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const QRect &region : pixelated) {
-            if (!region.isEmpty() && region.intersects(needed) && !needed.contains(region)) {
-                needed |= region;
-                grew = true;
-            }
-        }
-    }
-
-    // Without pixelated regions there, the blur and the mixing read a screenshot's pixels as they
-    // are; otherwise only that part is converted into a working copy and pixelated.
+    const std::vector<QRect> pixelated = pixelatedRegions(annotations, size);
+    // The blurred pixels come from the rows pass; the unblurred ones of the area are read from
+    // the base, with every pixelated region that reaches into the area.
+    const QRect needed = pixelationReadArea(area, pixelated);
     const bool pixelates = std::any_of(pixelated.begin(), pixelated.end(),
                                        [&](const QRect &region) { return region.intersects(needed); });
     const bool readable =
         base.format() == QImage::Format_ARGB32_Premultiplied || base.format() == QImage::Format_RGB32;
+    // Without pixelated regions there, a screenshot's pixels are read as they are.
     if (!pixelates && readable) {
-        if (!applyBlurs(target, base, QPoint(0, 0), area, blurs))
+        if (!applyBlurs(target, base, QPoint(0, 0), area, blurs, blurRows))
             return CaptureError::emptyCapture;
         return {};
     }
-    Expected<QImage> copy = bitmapRepresentation(base.copy(needed));
-    if (!copy)
-        return copy.error();
-    QImage window = std::move(*copy);
-    if (window.size() != needed.size())
-        return CaptureError::emptyCapture;
-    for (const QRect &region : pixelated) {
-        if (!region.isEmpty() && needed.contains(region))
-            pixelate(window, region.translated(-needed.topLeft()));
-    }
-    if (!applyBlurs(target, window, needed.topLeft(), area, blurs))
+    const Expected<QImage> window = pixelatedPart(base, needed, pixelated);
+    if (!window)
+        return window.error();
+    if (!applyBlurs(target, *window, needed.topLeft(), area, blurs, blurRows))
         return CaptureError::emptyCapture;
     return {};
 }
@@ -496,10 +551,15 @@ Expected<QImage> renderAnnotations(const QImage &base, const QList<Annotation> &
             pixelate(bitmap, pixelateRegion(a, size));
     }
 
-    // Only the blurred regions are blurred, each with what the blur reads around it.
+    // The blurred pixels of the marks' regions: the rows pass over the whole pixelated image,
+    // then the columns pass over the regions' columns only.
     const BlurMarks blurs = blurMarks(annotations, size);
-    if (!blurs.regions.empty() && !applyBlurs(bitmap, bitmap, QPoint(0, 0), bitmap.rect(), blurs))
-        return CaptureError::emptyCapture;
+    if (!blurs.regions.empty()) {
+        QImage rows = largeImageCopy(bitmap, bitmap.format());
+        if (rows.isNull() || !gaussianBlurRows(rows, blurSigma(size), 0, size.height()) ||
+            !applyBlurs(bitmap, bitmap, QPoint(0, 0), bitmap.rect(), blurs, rows))
+            return CaptureError::emptyCapture;
+    }
 
     const bool draws = std::any_of(annotations.begin(), annotations.end(),
                                    [](const Annotation &a) { return !isRedaction(a.tool); });

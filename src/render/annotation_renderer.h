@@ -39,20 +39,35 @@ void drawAnnotations(QPainter &painter, const QList<Annotation> &annotations, QS
 // change nothing and for the other tools).
 QRect redactionFootprint(const Annotation &annotation, QSize imagePixels);
 
-// Where the redactions (pixelate and blur, in list order) of `after` can give other pixels than
-// those of `before` on an image of this size: the footprints of the marks that differ, the later
-// pixelated regions that read them, and the blurred regions that read either. The lists are
-// compared by their common beginning and end, so adding, removing or changing one mark anywhere
-// gives a small area.
-QRect redactionChangeArea(const QList<Annotation> &before, const QList<Annotation> &after, QSize imagePixels);
+// What changes between two lists of redactions (pixelate and blur, in list order) on an image of
+// this size. The lists are compared by their common beginning and end, so adding, removing or
+// changing one mark anywhere gives a small area, unless it pixelates: the blur reads whole rows
+// and columns of the pixelated image, so a pixelation change reaches every blurred region.
+struct RedactionChange {
+    QRect area;      // pixels whose rendered value may differ
+    QRect pixelated; // pixels of the blur's input (the base after pixelation) that may differ
+};
+RedactionChange redactionChange(const QList<Annotation> &before, const QList<Annotation> &after, QSize imagePixels);
+
+// The blur's input, the base with the pixelate marks of `annotations` applied, after the blur's
+// rows pass (see gaussianBlurRows): what renderRedactions makes blurred pixels from, at the cost
+// of their columns alone. A Format_ARGB32_Premultiplied image of the base's pixel size.
+Expected<QImage> blurInputRows(const QImage &base, const QList<Annotation> &annotations);
+
+// Brings rows [fromRow, toRow) of `rows`, made by blurInputRows, up to date with `annotations`
+// after their pixelation changed only there; the other rows are left as they are.
+Expected<void> updateBlurInputRows(QImage &rows, const QImage &base, const QList<Annotation> &annotations,
+                                   int fromRow, int toRow);
 
 // Renders the redactions of `annotations` onto `base` within `area` and writes the result there
 // into `target` (Format_ARGB32_Premultiplied, the base's pixel size): exactly the pixels
-// renderAnnotations(base, redactions) has in that area. Reads only the part of the base the area
-// depends on. Fails with CaptureError::emptyCapture without pixels or for a target that does not
-// fit; the target is then unchanged.
+// renderAnnotations(base, redactions) has in that area. `blurRows` is blurInputRows(base,
+// annotations); it is read only for the columns of blur marks in the area. Of the base, reads
+// only the area and the pixelated regions that reach into it. Fails with
+// CaptureError::emptyCapture without pixels or for a target or rows pass that does not fit; the
+// target is then unchanged.
 Expected<void> renderRedactions(QImage &target, const QImage &base, const QList<Annotation> &annotations,
-                                const QRect &area);
+                                const QRect &area, const QImage &blurRows);
 
 // The sizes of one mark on an image of the given pixel size, in pixels. They all follow the
 // shorter side, so a mark looks the same relative to the capture at any resolution.

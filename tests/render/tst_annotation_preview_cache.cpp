@@ -123,71 +123,105 @@ private Q_SLOTS:
         QCOMPARE(cache.raster()->image.cacheKey() != firstKey, rendersAgain);
     }
 
-    // Redaction marks added and undone one at a time, as the editor does: after every step the
-    // preview is, pixel for pixel, what a render from scratch gives, and adding or undoing one
-    // mark renders only the area it can change.
+    // Redaction marks added, undone, moved and removed one at a time, as the editor does: after
+    // every step the preview is, pixel for pixel, what a render from scratch gives, and a step
+    // renders only the area it can change: for a blur mark, its own rectangle.
     void incrementalUpdatesEqualAFullRender_data()
     {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("toggleBackground");
         QTest::addColumn<bool>("opaqueCapture");
-        QTest::newRow("plain") << false << false;
-        QTest::newRow("on the background") << true << false;
-        QTest::newRow("opaque capture") << false << true;
+        QTest::newRow("plain") << QSize(360, 240) << false << false << false;
+        QTest::newRow("on the background") << QSize(360, 240) << true << false << false;
+        QTest::newRow("background turned on and off between steps") << QSize(360, 240) << false << true << false;
+        QTest::newRow("opaque capture") << QSize(360, 240) << false << false << true;
+        // Large enough for the blur to share its work among threads.
+        QTest::newRow("large, opaque, on the background") << QSize(701, 430) << true << false << true;
     }
     void incrementalUpdatesEqualAFullRender()
     {
+        QFETCH(QSize, size);
         QFETCH(bool, background);
+        QFETCH(bool, toggleBackground);
         QFETCH(bool, opaqueCapture);
-        QImage source = opaqueImage({360, 240});
+        QImage source = opaqueImage(size);
         if (opaqueCapture)
             source = source.convertToFormat(QImage::Format_RGB32);
         const CaptureBackgroundStyle style = CaptureBackgroundStyle::sunset;
+        const Annotation pixelateMoved = mark(AnnotationTool::pixelate, {0.25, 0.2}, {0.6, 0.75});
         const QList<Annotation> marks{mark(AnnotationTool::blur, {0.1, 0.1}, {0.4, 0.5}),
                                       mark(AnnotationTool::arrow, {0.9, 0.1}, {0.5, 0.5}),
                                       mark(AnnotationTool::pixelate, {0.3, 0.3}, {0.7, 0.8}),
                                       mark(AnnotationTool::blur, {0.35, 0.45}, {0.95, 0.9}),
-                                      mark(AnnotationTool::pixelate, {0.05, 0.6}, {0.2, 0.95})};
-        // Add every mark, undo the last three, add one again, undo everything.
+                                      mark(AnnotationTool::pixelate, {0.05, 0.6}, {0.2, 0.95}),
+                                      mark(AnnotationTool::blur, {0.6, 0.05}, {1.2, 0.6013})};
+        // Add every mark, undo the last three, add one again, move a pixelation, remove the
+        // first blur while the overlapping one stays, undo everything.
         QList<QList<Annotation>> steps;
         for (qsizetype n = 1; n <= marks.size(); ++n)
             steps << marks.first(n);
-        for (qsizetype n = marks.size() - 1; n >= 2; --n)
+        for (qsizetype n = marks.size() - 1; n >= 3; --n)
             steps << marks.first(n);
-        steps << marks.first(3);
-        for (qsizetype n = 2; n >= 0; --n)
-            steps << marks.first(n);
+        steps << marks.first(4);
+        QList<Annotation> edited = marks.first(4);
+        edited[2] = pixelateMoved;
+        steps << edited;
+        edited.removeFirst();
+        steps << edited;
+        while (!edited.isEmpty()) {
+            edited.removeLast();
+            steps << edited;
+        }
 
+        auto redactionsOf = [](const QList<Annotation> &list) {
+            QList<Annotation> kept;
+            for (const Annotation &a : list)
+                if (isRedaction(a.tool))
+                    kept << a;
+            return kept;
+        };
         AnnotationPreviewCache cache;
         QVERIFY(cache.update(source, {}, background, style).hasValue());
         cache.prepareForRedaction();
         QSignalSpy changed(&cache, &AnnotationPreviewCache::rasterChanged);
         QList<Annotation> previous;
-        for (const QList<Annotation> &step : steps) {
-            QVERIFY(cache.update(source, step, background, style).hasValue());
+        bool previousBackground = background;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QList<Annotation> &step = steps[i];
+            const bool framed = toggleBackground ? i % 2 == 1 : background;
+            QVERIFY(cache.update(source, step, framed, style).hasValue());
+            // The export's pixels: the marks rendered from scratch, framed on the source's layout.
+            Expected<QImage> exported = renderAnnotations(source, redactionsOf(step));
+            QVERIFY(exported.hasValue());
+            if (framed)
+                exported = composeBackground(*exported, *backgroundLayout(source), style);
+            QVERIFY(exported.hasValue());
+            // (Without redactions the preview is the source itself, in its own format.)
+            QCOMPARE(cache.raster()->image.convertToFormat(QImage::Format_ARGB32_Premultiplied), *exported);
             AnnotationPreviewCache fresh;
-            QVERIFY(fresh.update(source, step, background, style).hasValue());
+            QVERIFY(fresh.update(source, step, framed, style).hasValue());
             QCOMPARE(cache.raster()->image, fresh.raster()->image);
             QCOMPARE(cache.raster()->contentFrame, fresh.raster()->contentFrame);
-            const bool redactionsDiffer = [&] {
-                auto redactionsOf = [](const QList<Annotation> &list) {
-                    QList<Annotation> kept;
-                    for (const Annotation &a : list)
-                        if (isRedaction(a.tool))
-                            kept << a;
-                    return kept;
-                };
-                return redactionsOf(step) != redactionsOf(previous);
-            }();
-            if (redactionsDiffer) {
+            const QList<Annotation> before = redactionsOf(previous);
+            const QList<Annotation> after = redactionsOf(step);
+            if (after != before && framed == previousBackground) {
                 QVERIFY(!changed.isEmpty());
                 const QRect area = changed.takeLast().at(0).toRect();
                 QVERIFY(!area.isEmpty());
                 QVERIFY2(area != cache.raster()->image.rect(), "the whole raster was rendered again");
+                // One blur mark more or less: only its own rectangle.
+                const QList<Annotation> &longer = after.size() > before.size() ? after : before;
+                const QList<Annotation> &shorter = after.size() > before.size() ? before : after;
+                if (!framed && longer.size() == shorter.size() + 1 && longer.first(shorter.size()) == shorter &&
+                    longer.last().tool == AnnotationTool::blur)
+                    QCOMPARE(area, redactionFootprint(longer.last(), size));
             }
             previous = step;
+            previousBackground = framed;
         }
         // Undoing everything brings back the source itself.
-        if (!background)
+        if (!previousBackground)
             QCOMPARE(cache.raster()->image.cacheKey(), source.cacheKey());
     }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -111,6 +112,25 @@ std::vector<double> referenceBlur(const QImage &image, double sigma)
                 out[(std::size_t(y) * w + x) * 4 + c] = v / sum;
             }
     return out;
+}
+
+// Gradients, hard-edged blocks, a one-pixel checkerboard and a translucent band, all computed.
+QImage fixtureBase()
+{
+    QImage image(241, 163, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            int r = x * 255 / 240;
+            int g = y * 255 / 162;
+            int b = ((x / 13 + y / 11) % 2) ? 220 : 30;
+            if (x >= 150 && x < 200 && y >= 20 && y < 70)
+                r = g = b = ((x ^ y) & 1) ? 0 : 255;
+            const int a = (y >= 120 && y < 140) ? 96 + x / 2 : 255;
+            row[x] = qPremultiply(qRgba(r, g, b, a));
+        }
+    }
+    return image;
 }
 
 QImage blurredWhole(const QImage &image)
@@ -316,6 +336,42 @@ private Q_SLOTS:
         QCOMPARE(out.pixel(probe), base.pixel(source));
     }
 
+    // The export of a fixed image with overlapping pixelate and blur marks, one of them partly
+    // outside, keeps the very bytes it has always had: data/redactions_241x163.png holds them,
+    // premultiplied as they are, made by the renderer whose blur filtered each row and column
+    // from one end of the image to the other.
+    void exportKeepsItsPixels()
+    {
+        // The blur has an AVX2+FMA build and a plain x86-64 one, and they round differently; the
+        // fixture was made by the first.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+        if (!__builtin_cpu_supports("x86-64-v3"))
+            QSKIP("This processor runs the blur's plain x86-64 build; the fixture was made by its "
+                  "AVX2+FMA build, which rounds differently.");
+#else
+        QSKIP("This build has no AVX2+FMA build of the blur, which made the fixture; the other rounds "
+              "differently.");
+#endif
+        const QList<Annotation> marks{mark(AnnotationTool::pixelate, {0.05, 0.1}, {0.45, 0.6}),
+                                      mark(AnnotationTool::blur, {0.3, 0.35}, {0.72, 0.8}),
+                                      mark(AnnotationTool::blur, {1.15, 0.05}, {0.6, 0.42}),
+                                      mark(AnnotationTool::pixelate, {0.55, 0.55}, {0.9, 0.97}),
+                                      mark(AnnotationTool::blur, {-0.1, 0.7}, {0.25, 1.2})};
+        const QImage out = render(fixtureBase(), marks);
+        QImage stored(QStringLiteral(LUMISNAP_RENDER_TEST_DATA "/redactions_241x163.png"));
+        QVERIFY(!stored.isNull());
+        stored = stored.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(out.size(), stored.size());
+        QCOMPARE(out.format(), QImage::Format_ARGB32_Premultiplied);
+        int differing = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width() * 4; ++x)
+                differing += out.constScanLine(y)[x] != stored.constScanLine(y)[x];
+        QCOMPARE(differing, 0);
+        // The fixture itself has every kind of pixel in it: blurred ones differ from the base.
+        QVERIFY(out != fixtureBase());
+    }
+
     void blurMatchesAnExactGaussian_data()
     {
         QTest::addColumn<QSize>("size");
@@ -343,70 +399,68 @@ private Q_SLOTS:
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("off by %1").arg(worst)));
     }
 
-    // Any part of an image blurs to the very pixels the whole image's blur has there, reading
-    // only its read area.
-    void blurOfAPartIsTheWholeBlurThere_data()
+    // The columns pass over some columns gives the whole blur's pixels there, for rows passes
+    // made in one go or in parts.
+    void blurPassesOverPartsGiveTheWholeBlur_data()
     {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("part");
-        // 300x190 at sigma 6: 64-pixel tiles, a 24-pixel margin, strips of 8 up to column 296.
-        QTest::newRow("inside one tile") << QRect(70, 70, 20, 20);
-        QTest::newRow("across tile edges") << QRect(50, 60, 100, 80);
-        QTest::newRow("top-left corner") << QRect(0, 0, 9, 5);
-        QTest::newRow("bottom-right pixel") << QRect(299, 189, 1, 1);
-        QTest::newRow("columns right of the last strip") << QRect(293, 10, 7, 30);
-        QTest::newRow("not on a strip's edge") << QRect(13, 100, 3, 90);
-        QTest::newRow("the whole image") << QRect(0, 0, 300, 190);
+        // 300 wide: strips of 8 columns up to column 296, then four single columns.
+        QTest::newRow("within one strip") << QSize(300, 190) << QRect(10, 70, 3, 20);
+        QTest::newRow("whole strips") << QSize(300, 190) << QRect(16, 0, 32, 190);
+        QTest::newRow("across strip edges, odd width") << QSize(300, 190) << QRect(13, 60, 29, 80);
+        QTest::newRow("top-left corner") << QSize(300, 190) << QRect(0, 0, 9, 5);
+        QTest::newRow("bottom-right pixel") << QSize(300, 190) << QRect(299, 189, 1, 1);
+        QTest::newRow("the last strip and the single columns") << QSize(300, 190) << QRect(293, 10, 7, 30);
+        QTest::newRow("single columns only") << QSize(300, 190) << QRect(297, 0, 3, 190);
+        QTest::newRow("reaching out of the image") << QSize(300, 190) << QRect(-5, -7, 21, 400);
+        QTest::newRow("the whole image") << QSize(300, 190) << QRect(0, 0, 300, 190);
+        QTest::newRow("one strip wide") << QSize(8, 3) << QRect(5, 1, 3, 1);
+        QTest::newRow("narrower than a strip") << QSize(7, 40) << QRect(2, 10, 4, 20);
+        QTest::newRow("one pixel") << QSize(1, 1) << QRect(0, 0, 1, 1);
+        QTest::newRow("one column") << QSize(1, 50) << QRect(0, 20, 1, 5);
+        QTest::newRow("one row") << QSize(50, 1) << QRect(3, 0, 40, 1);
     }
-    void blurOfAPartIsTheWholeBlurThere()
+    void blurPassesOverPartsGiveTheWholeBlur()
     {
+        QFETCH(QSize, size);
         QFETCH(QRect, part);
-        const QImage base = busy({300, 190});
-        const GaussianBlur blur(base.size(), 6);
-        const QImage whole = blurredWhole(base);
-        const QRect read = blur.readArea(part);
-        QVERIFY(read.contains(part));
-        // Only the read area is handed over, as a window of its own.
-        QCOMPARE(blur.blur(base.copy(read), read.topLeft(), part), whole.copy(part));
-        // An opaque image reads as premultiplied pixels with their alpha byte set.
-        QImage opaque = base.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < opaque.height(); ++y)
-            for (int x = 0; x < opaque.width(); ++x)
-                reinterpret_cast<quint32 *>(opaque.scanLine(y))[x] &= 0x00ffffffu;
-        QCOMPARE(blur.blur(opaque, QPoint(0, 0), part), whole.copy(part));
-        // A window that misses some of the read area gives nothing rather than other pixels.
-        if (read.width() > 1)
-            QVERIFY(blur.blur(base.copy(read.adjusted(1, 0, 0, 0)), read.topLeft() + QPoint(1, 0), part).isNull());
+        const double sigma = 6;
+        QImage base = busy(size);
+        // Translucent rows, so that the premultiplied clamp of the columns pass takes part.
+        for (int y = 0; y < size.height(); y += 3)
+            for (int x = 0; x < size.width(); ++x)
+                base.setPixel(x, y, qPremultiply(qRgba(x & 255, 200, 90, (x * 7) & 255)));
+        QImage whole = base.copy();
+        QVERIFY(gaussianBlur(whole, sigma));
+        QImage rows = base.copy();
+        QVERIFY(gaussianBlurRows(rows, sigma, 0, size.height()));
+        // Rows redone in two parts, split off a block of four rows, after their input changed.
+        QImage parts = busy(size, 11);
+        QVERIFY(gaussianBlurRows(parts, sigma, 0, size.height()));
+        const int split = size.height() / 3 + 1;
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(parts.scanLine(y), base.constScanLine(y), std::size_t(size.width()) * 4);
+        QVERIFY(gaussianBlurRows(parts, sigma, split, size.height()));
+        QVERIFY(gaussianBlurRows(parts, sigma, 0, split));
+        QCOMPARE(parts, rows);
+
+        const QRect clipped = part.intersected(QRect(QPoint(0, 0), size));
+        const QImage columns = gaussianBlurColumns(rows, sigma, part);
+        QCOMPARE(columns.size(), clipped.size());
+        QCOMPARE(columns, whole.copy(clipped));
+        // Outside the image there is nothing to blur.
+        QVERIFY(gaussianBlurColumns(rows, sigma, QRect(QPoint(size.width(), 0), QSize(4, 4))).isNull());
     }
 
-    // A change to some pixels shows in the blur only within their influence area.
-    void blurReachesOnlyItsInfluenceArea()
-    {
-        const QImage base = busy({400, 260});
-        const GaussianBlur blur(base.size(), 6);
-        const QRect changed(190, 120, 6, 4);
-        QImage edited = base.copy();
-        for (int y = changed.top(); y <= changed.bottom(); ++y)
-            for (int x = changed.left(); x <= changed.right(); ++x)
-                edited.setPixel(x, y, qRgb(0, 0, 255));
-        const QImage before = blurredWhole(base);
-        const QImage after = blurredWhole(edited);
-        QRect differs;
-        for (int y = 0; y < base.height(); ++y)
-            for (int x = 0; x < base.width(); ++x)
-                if (before.pixel(x, y) != after.pixel(x, y))
-                    differs |= QRect(x, y, 1, 1);
-        QVERIFY(!differs.isEmpty());
-        QVERIFY(blur.influenceArea(changed).contains(differs));
-        // The blur does not reach the whole image.
-        QVERIFY(!differs.contains(QRect(0, 0, 400, 260)));
-    }
-
-    // Rendering only the change area of `before` into `after` gives the render of `after`.
+    // Rendering only the change area of `before` into `after`, with the rows pass brought up to
+    // date only in the rows whose pixelation changed, gives the render of `after`.
     void changeAreaCoversEveryChangedPixel_data()
     {
         QTest::addColumn<QList<Annotation>>("before");
         QTest::addColumn<QList<Annotation>>("after");
         QTest::addColumn<QRect>("expectedArea"); // null: only checked to be in the image
+        QTest::addColumn<QRect>("expectedPixelated");
         const Annotation blurA = mark(AnnotationTool::blur, {0.125, 0.125}, {0.375, 0.5});
         const Annotation blurB = mark(AnnotationTool::blur, {0.25, 0.375}, {0.625, 0.75});
         const Annotation blurFar = mark(AnnotationTool::blur, {0.8, 0.75}, {0.95, 0.95});
@@ -414,46 +468,67 @@ private Q_SLOTS:
         const Annotation pixB = mark(AnnotationTool::pixelate, {0.6, 0.4}, {0.85, 0.8});
         const Annotation nothing = mark(AnnotationTool::blur, {0.5, 0.5}, {0.5, 0.9});
         // On 400x240, blurA covers pixels 50 to 149 and 30 to 119, blurB 100 to 249 and 90 to 179.
-        QTest::newRow("blur added") << QList<Annotation>{} << QList<Annotation>{blurA} << QRect(50, 30, 100, 90);
+        QTest::newRow("blur added") << QList<Annotation>{} << QList<Annotation>{blurA} << QRect(50, 30, 100, 90)
+                                    << QRect();
         QTest::newRow("overlapping blur added")
-            << QList<Annotation>{blurA} << QList<Annotation>{blurA, blurB} << QRect(100, 90, 150, 90);
+            << QList<Annotation>{blurA} << QList<Annotation>{blurA, blurB} << QRect(100, 90, 150, 90) << QRect();
         QTest::newRow("blur removed from the middle")
             << QList<Annotation>{blurA, blurB, blurFar} << QList<Annotation>{blurA, blurFar}
-            << QRect(100, 90, 150, 90);
-        QTest::newRow("last of all removed") << QList<Annotation>{blurB} << QList<Annotation>{} << QRect(100, 90, 150, 90);
+            << QRect(100, 90, 150, 90) << QRect();
+        QTest::newRow("last of all removed")
+            << QList<Annotation>{blurB} << QList<Annotation>{} << QRect(100, 90, 150, 90) << QRect();
+        // A pixelation reaches every blurred region through the rows and columns the blur reads.
+        QTest::newRow("pixelate added beside a blur")
+            << QList<Annotation>{blurA} << QList<Annotation>{blurA, pixA} << QRect(50, 30, 230, 90)
+            << QRect(200, 48, 80, 72);
+        QTest::newRow("pixelate added, a blur far away")
+            << QList<Annotation>{blurFar} << QList<Annotation>{pixA, blurFar} << QRect(200, 48, 180, 180)
+            << QRect(200, 48, 80, 72);
         QTest::newRow("pixelate added under a blur")
-            << QList<Annotation>{blurB} << QList<Annotation>{blurB, pixA} << QRect();
+            << QList<Annotation>{blurB} << QList<Annotation>{blurB, pixA} << QRect() << QRect(200, 48, 80, 72);
         QTest::newRow("earlier of two overlapping pixelates changed")
             << QList<Annotation>{pixA, pixB, blurFar}
             << QList<Annotation>{mark(AnnotationTool::pixelate, {0.45, 0.25}, {0.7, 0.5}), pixB, blurFar}
-            << QRect();
+            << QRect() << QRect(180, 48, 160, 144);
+        QTest::newRow("pixelate removed, blurs on both sides")
+            << QList<Annotation>{blurA, pixB, blurFar} << QList<Annotation>{blurA, blurFar} << QRect()
+            << QRect(240, 96, 100, 96);
         QTest::newRow("blur moved") << QList<Annotation>{blurA, blurFar}
                                     << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.7, 0.7}, {0.9, 0.9})}
-                                    << QRect();
+                                    << QRect() << QRect();
         QTest::newRow("a blur that changes nothing")
-            << QList<Annotation>{blurA} << QList<Annotation>{blurA, nothing} << QRect(0, 0, 0, 0);
+            << QList<Annotation>{blurA} << QList<Annotation>{blurA, nothing} << QRect(0, 0, 0, 0) << QRect();
         QTest::newRow("fractional edges")
             << QList<Annotation>{blurA}
-            << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.3013, 0.2071}, {0.6667, 0.5003})} << QRect();
+            << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.3013, 0.2071}, {0.6667, 0.5003})} << QRect()
+            << QRect();
     }
     void changeAreaCoversEveryChangedPixel()
     {
         QFETCH(QList<Annotation>, before);
         QFETCH(QList<Annotation>, after);
         QFETCH(QRect, expectedArea);
-        const QImage base = busy({400, 240});
-        const QRect area = redactionChangeArea(before, after, base.size());
+        QFETCH(QRect, expectedPixelated);
+        const QRect image(0, 0, 400, 240);
+        const RedactionChange change = redactionChange(before, after, image.size());
         if (!expectedArea.isNull())
-            QCOMPARE(area, expectedArea);
-        QVERIFY(QRect(0, 0, 400, 240).contains(area) || area.isEmpty());
-        QImage target = render(base, before);
-        QVERIFY(renderRedactions(target, base, after, area).hasValue());
-        QCOMPARE(target, render(base, after));
-        // Opaque screenshots read as they are.
-        const QImage opaque = base.convertToFormat(QImage::Format_RGB32);
-        QImage fromOpaque = render(opaque, before);
-        QVERIFY(renderRedactions(fromOpaque, opaque, after, area).hasValue());
-        QCOMPARE(fromOpaque, render(opaque, after));
+            QCOMPARE(change.area, expectedArea);
+        QCOMPARE(change.pixelated, expectedPixelated);
+        QVERIFY(image.contains(change.area) || change.area.isEmpty());
+        QVERIFY(change.area.contains(change.pixelated) || change.pixelated.isEmpty());
+        // Screenshots come premultiplied or opaque; opaque ones are read as they are.
+        const QImage busyBase = busy(image.size());
+        for (const QImage &base : {busyBase, busyBase.convertToFormat(QImage::Format_RGB32)}) {
+            QImage target = render(base, before);
+            Expected<QImage> rows = blurInputRows(base, before);
+            QVERIFY(rows.hasValue());
+            if (!change.pixelated.isEmpty())
+                QVERIFY(updateBlurInputRows(*rows, base, after, change.pixelated.top(), change.pixelated.bottom() + 1)
+                            .hasValue());
+            QCOMPARE(*rows, *blurInputRows(base, after));
+            QVERIFY(renderRedactions(target, base, after, change.area, *rows).hasValue());
+            QCOMPARE(target, render(base, after));
+        }
     }
 
     void blurKeepsPremultipliedColoursValid()
