@@ -1,7 +1,10 @@
 // renderAnnotations with arbitrary marks: every tool, colour and width, coordinates anywhere
-// (far outside the image, NaN, infinite), any text, on images of any format and ratio.
+// (far outside the image, NaN, infinite), any text, on images of any format and ratio. The
+// editor's preview, brought there by adding marks to some of them and undoing them again, has
+// the very pixels the render of its redactions has.
 
 #include "fuzz_support.h"
+#include "render/annotation_preview_cache.h"
 #include "render/annotation_renderer.h"
 
 #include <cstdlib>
@@ -34,5 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const auto rendered = renderAnnotations(base, annotations);
     if (rendered && (rendered->size() != base.size() || rendered->devicePixelRatio() != base.devicePixelRatio()))
         std::abort();
+
+    QList<Annotation> redactions;
+    for (const Annotation &mark : std::as_const(annotations)) {
+        if (isRedaction(mark.tool))
+            redactions << mark;
+    }
+    const qsizetype shown = data.ConsumeIntegralInRange<qsizetype>(0, redactions.size());
+    AnnotationPreviewCache preview;
+    for (const QList<Annotation> &step : {redactions.first(shown), redactions, redactions.first(shown)}) {
+        if (!preview.update(base, step, false, CaptureBackgroundStyle::coast))
+            return 0;
+        if (step.isEmpty())
+            continue;
+        const auto expected = renderAnnotations(base, step);
+        if (!expected || preview.raster()->image != *expected)
+            std::abort();
+    }
     return 0;
 }

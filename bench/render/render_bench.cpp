@@ -302,8 +302,8 @@ bool benchEdit(const QImage &frame)
                 "%.1f ms (first render in all: %.1f ms); working copy made when the drag begins: %.1f ms; "
                 "with the background on: %.2f ms, pixels %s)\n",
                 exportMs / oursMs, frame.width(), frame.height(), oursMs,
-                identical ? "identical to" : "DIFFERENT FROM", static_cast<long long>(differing), most, exportMs,
-                median(rowsPass), median(firstRender), prepareMs, framedMs,
+                identical ? "identical to" : "DIFFERENT FROM", static_cast<long long>(differing), most,
+                exportMs, median(rowsPass), median(firstRender), prepareMs, framedMs,
                 framedIdentical ? "identical" : "DIFFERENT");
     return identical && framedIdentical;
 }

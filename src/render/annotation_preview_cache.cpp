@@ -79,15 +79,16 @@ Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<
     };
     RedactionChange change{whole, whole};
     if (incremental)
-        change = m_redactions == redactions ? RedactionChange{} : redactionChange(m_redactions, redactions, source.size());
+        change = m_redactions == redactions ? RedactionChange{}
+                                            : redactionChange(m_redactions, redactions, source.size());
     if (blurRows.isNull()) {
         Expected<QImage> rows = blurInputRows(source, redactions);
         if (!rows)
             return rows.error();
         blurRows = std::move(*rows);
     } else if (!change.pixelated.isEmpty()) {
-        const Expected<void> updated = updateBlurInputRows(blurRows, source, redactions, change.pixelated.top(),
-                                                           change.pixelated.bottom() + 1);
+        const Expected<void> updated = updateBlurInputRows(
+            blurRows, source, redactions, change.pixelated.top(), change.pixelated.bottom() + 1);
         if (!updated)
             return fail(updated.error(), false);
     }

@@ -157,13 +157,28 @@ bool applyBlurs(QImage &target, const QImage &window, QPoint windowOrigin, const
     const double sigma = blurSigma(target.size());
     std::vector<QImage> patches(marks.footprints.size());
     std::vector<QRect> patchRects(marks.footprints.size());
+    QRect bounds;
+    qint64 columns = 0;
     for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
         patchRects[i] = marks.footprints[i].intersected(area);
+        bounds |= patchRects[i];
+        columns += patchRects[i].width();
+    }
+    if (!bounds.isEmpty() && blurRows.size() != target.size())
+        return false;
+    // A column costs about the same whichever of its rows are kept: when the regions' columns add
+    // up to more than their bounds have, one pass over the bounds serves every region.
+    const bool together = !bounds.isEmpty() && columns > bounds.width();
+    const QImage shared = together ? gaussianBlurColumns(blurRows, sigma, bounds) : QImage();
+    for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
         if (patchRects[i].isEmpty())
             continue;
-        if (blurRows.size() != target.size())
-            return false;
-        patches[i] = gaussianBlurColumns(blurRows, sigma, patchRects[i]);
+        if (together) {
+            patchRects[i] = bounds;
+            patches[i] = shared;
+        } else {
+            patches[i] = gaussianBlurColumns(blurRows, sigma, patchRects[i]);
+        }
         if (patches[i].isNull())
             return false;
     }
@@ -329,7 +344,8 @@ QRect redactionFootprint(const Annotation &annotation, QSize imagePixels)
             return {};
         const int left = int(std::floor(region.left()));
         const int top = int(std::floor(region.top()));
-        return QRect(QPoint(left, top), QPoint(int(std::ceil(region.right())) - 1, int(std::ceil(region.bottom())) - 1))
+        return QRect(QPoint(left, top),
+                     QPoint(int(std::ceil(region.right())) - 1, int(std::ceil(region.bottom())) - 1))
             .intersected(image);
     }
     default:
@@ -337,7 +353,8 @@ QRect redactionFootprint(const Annotation &annotation, QSize imagePixels)
     }
 }
 
-RedactionChange redactionChange(const QList<Annotation> &before, const QList<Annotation> &after, QSize imagePixels)
+RedactionChange redactionChange(const QList<Annotation> &before, const QList<Annotation> &after,
+                                QSize imagePixels)
 {
     // The lists share a beginning and an end; the marks between differ.
     qsizetype prefix = 0;
@@ -522,7 +539,8 @@ void drawAnnotation(QPainter &painter, const Annotation &a, QSize size, int step
     }
 }
 
-void drawAnnotations(QPainter &painter, const QList<Annotation> &annotations, QSize imagePixels, const QUuid &skip)
+void drawAnnotations(QPainter &painter, const QList<Annotation> &annotations, QSize imagePixels,
+                     const QUuid &skip)
 {
     int steps = 0;
     for (const Annotation &a : annotations) {

@@ -47,7 +47,8 @@ struct RedactionChange {
     QRect area;      // pixels whose rendered value may differ
     QRect pixelated; // pixels of the blur's input (the base after pixelation) that may differ
 };
-RedactionChange redactionChange(const QList<Annotation> &before, const QList<Annotation> &after, QSize imagePixels);
+RedactionChange redactionChange(const QList<Annotation> &before, const QList<Annotation> &after,
+                                QSize imagePixels);
 
 // The blur's input, the base with the pixelate marks of `annotations` applied, after the blur's
 // rows pass (see gaussianBlurRows): what renderRedactions makes blurred pixels from, at the cost

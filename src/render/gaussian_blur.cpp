@@ -73,9 +73,9 @@ inline uint8_t toByte(float v)
 // before it is written. `forward` holds (to - from) * L floats of scratch. With `premultiplied`,
 // lanes come in groups of four bytes of one ARGB32 pixel and colours are kept at or below alpha.
 template <int L>
-[[gnu::always_inline]] inline void filterLanes(const uint8_t *in, std::ptrdiff_t inStep, int n, int from, int to,
-                                               uint8_t *out, std::ptrdiff_t outStep, const Coefficients &k,
-                                               float *forward, bool premultiplied)
+[[gnu::always_inline]] inline void filterLanes(const uint8_t *in, std::ptrdiff_t inStep, int n, int from,
+                                               int to, uint8_t *out, std::ptrdiff_t outStep,
+                                               const Coefficients &k, float *forward, bool premultiplied)
 {
     float sr[2][L], si[2][L], x[L];
     for (int l = 0; l < L; ++l)
@@ -167,9 +167,9 @@ LUMISNAP_VECTOR_CLONES void filterRowBlock(const uint8_t *in, std::ptrdiff_t inS
     filterLanes<16>(in, inStep, n, from, to, out, outStep, k, forward, false);
 }
 
-LUMISNAP_VECTOR_CLONES void filterColumnStrip(const uint8_t *in, std::ptrdiff_t inStep, int n, int from, int to,
-                                              uint8_t *out, std::ptrdiff_t outStep, const Coefficients &k,
-                                              float *forward)
+LUMISNAP_VECTOR_CLONES void filterColumnStrip(const uint8_t *in, std::ptrdiff_t inStep, int n, int from,
+                                              int to, uint8_t *out, std::ptrdiff_t outStep,
+                                              const Coefficients &k, float *forward)
 {
     filterLanes<32>(in, inStep, n, from, to, out, outStep, k, forward, true);
 }
@@ -233,7 +233,8 @@ void columnsPass(const uint8_t *in, std::ptrdiff_t inStride, int w, int h, int x
     // and only its wanted columns are copied.
     const int stripsEnd = w / kPixelsPerStrip * kPixelsPerStrip;
     const int firstStrip = x0 / kPixelsPerStrip;
-    const int endStrip = std::max(firstStrip, std::min(stripsEnd, x1 + kPixelsPerStrip - 1) / kPixelsPerStrip);
+    const int endStrip =
+        std::max(firstStrip, std::min(stripsEnd, x1 + kPixelsPerStrip - 1) / kPixelsPerStrip);
     const int strips = endStrip - firstStrip;
     // A work item is a few strips side by side: fewer items, and two threads writing to the same
     // cache line less often; but enough of them to share the work out.
@@ -251,8 +252,8 @@ void columnsPass(const uint8_t *in, std::ptrdiff_t inStride, int w, int h, int x
         s.forward.resize(std::size_t(rowsOut) * L);
         if (item == items) {
             for (int x = std::max(x0, stripsEnd); x < x1; ++x)
-                filterColumn(in + std::ptrdiff_t(x) * 4, inStride, h, y0, y1, out + std::ptrdiff_t(x - x0) * 4,
-                             outStride, k, s.forward.data());
+                filterColumn(in + std::ptrdiff_t(x) * 4, inStride, h, y0, y1,
+                             out + std::ptrdiff_t(x - x0) * 4, outStride, k, s.forward.data());
             return;
         }
         const int last = std::min(endStrip, firstStrip + (item + 1) * perItem);
@@ -260,8 +261,8 @@ void columnsPass(const uint8_t *in, std::ptrdiff_t inStride, int w, int h, int x
             const int sx = strip * kPixelsPerStrip;
             const uint8_t *column = in + std::ptrdiff_t(sx) * 4;
             if (sx >= x0 && sx + kPixelsPerStrip <= x1) {
-                filterColumnStrip(column, inStride, h, y0, y1, out + std::ptrdiff_t(sx - x0) * 4, outStride, k,
-                                  s.forward.data());
+                filterColumnStrip(column, inStride, h, y0, y1, out + std::ptrdiff_t(sx - x0) * 4, outStride,
+                                  k, s.forward.data());
                 continue;
             }
             s.strip.resize(std::size_t(rowsOut) * L);
@@ -293,8 +294,8 @@ bool gaussianBlurRows(QImage &image, double sigma, int fromRow, int toRow, int m
         return true;
     const int threads = threadsFor(qint64(image.width()) * (to - from), maxThreads);
     // Row addresses from one bits() call: scanLine() would detach from every thread.
-    rowsPass(image.bits(), image.bytesPerLine(), image.width(), image.height(), from, to, coefficientsFor(sigma),
-             threads);
+    rowsPass(image.bits(), image.bytesPerLine(), image.width(), image.height(), from, to,
+             coefficientsFor(sigma), threads);
     return true;
 }
 
@@ -307,9 +308,9 @@ QImage gaussianBlurColumns(const QImage &rows, double sigma, const QRect &wanted
     if (result.isNull())
         return {};
     const int threads = threadsFor(qint64(rect.width()) * rows.height(), maxThreads);
-    columnsPass(rows.constBits(), rows.bytesPerLine(), rows.width(), rows.height(), rect.left(), rect.right() + 1,
-                rect.top(), rect.bottom() + 1, result.bits(), result.bytesPerLine(), coefficientsFor(sigma),
-                threads);
+    columnsPass(rows.constBits(), rows.bytesPerLine(), rows.width(), rows.height(), rect.left(),
+                rect.right() + 1, rect.top(), rect.bottom() + 1, result.bits(), result.bytesPerLine(),
+                coefficientsFor(sigma), threads);
     return result;
 }
 

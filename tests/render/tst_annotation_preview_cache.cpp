@@ -134,7 +134,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opaqueCapture");
         QTest::newRow("plain") << QSize(360, 240) << false << false << false;
         QTest::newRow("on the background") << QSize(360, 240) << true << false << false;
-        QTest::newRow("background turned on and off between steps") << QSize(360, 240) << false << true << false;
+        QTest::newRow("background turned on and off between steps")
+            << QSize(360, 240) << false << true << false;
         QTest::newRow("opaque capture") << QSize(360, 240) << false << false << true;
         // Large enough for the blur to share its work among threads.
         QTest::newRow("large, opaque, on the background") << QSize(701, 430) << true << false << true;
@@ -213,8 +214,8 @@ private Q_SLOTS:
                 // One blur mark more or less: only its own rectangle.
                 const QList<Annotation> &longer = after.size() > before.size() ? after : before;
                 const QList<Annotation> &shorter = after.size() > before.size() ? before : after;
-                if (!framed && longer.size() == shorter.size() + 1 && longer.first(shorter.size()) == shorter &&
-                    longer.last().tool == AnnotationTool::blur)
+                if (!framed && longer.size() == shorter.size() + 1 &&
+                    longer.first(shorter.size()) == shorter && longer.last().tool == AnnotationTool::blur)
                     QCOMPARE(area, redactionFootprint(longer.last(), size));
             }
             previous = step;
@@ -235,7 +236,8 @@ private Q_SLOTS:
         QVERIFY(cache.update(source, marks, true, CaptureBackgroundStyle::mint).hasValue());
         const Expected<QImage> rendered = renderAnnotations(source, marks);
         QVERIFY(rendered.hasValue());
-        const Expected<QImage> framed = composeBackground(*rendered, std::nullopt, CaptureBackgroundStyle::mint);
+        const Expected<QImage> framed =
+            composeBackground(*rendered, std::nullopt, CaptureBackgroundStyle::mint);
         QCOMPARE(cache.raster()->image, *framed);
         QVERIFY(cache.update(source, marks, true, CaptureBackgroundStyle::ocean).hasValue());
         QCOMPARE(cache.raster()->image,

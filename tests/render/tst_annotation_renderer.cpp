@@ -468,10 +468,10 @@ private Q_SLOTS:
         const Annotation pixB = mark(AnnotationTool::pixelate, {0.6, 0.4}, {0.85, 0.8});
         const Annotation nothing = mark(AnnotationTool::blur, {0.5, 0.5}, {0.5, 0.9});
         // On 400x240, blurA covers pixels 50 to 149 and 30 to 119, blurB 100 to 249 and 90 to 179.
-        QTest::newRow("blur added") << QList<Annotation>{} << QList<Annotation>{blurA} << QRect(50, 30, 100, 90)
-                                    << QRect();
-        QTest::newRow("overlapping blur added")
-            << QList<Annotation>{blurA} << QList<Annotation>{blurA, blurB} << QRect(100, 90, 150, 90) << QRect();
+        QTest::newRow("blur added") << QList<Annotation>{} << QList<Annotation>{blurA}
+                                    << QRect(50, 30, 100, 90) << QRect();
+        QTest::newRow("overlapping blur added") << QList<Annotation>{blurA} << QList<Annotation>{blurA, blurB}
+                                                << QRect(100, 90, 150, 90) << QRect();
         QTest::newRow("blur removed from the middle")
             << QList<Annotation>{blurA, blurB, blurFar} << QList<Annotation>{blurA, blurFar}
             << QRect(100, 90, 150, 90) << QRect();
@@ -485,7 +485,8 @@ private Q_SLOTS:
             << QList<Annotation>{blurFar} << QList<Annotation>{pixA, blurFar} << QRect(200, 48, 180, 180)
             << QRect(200, 48, 80, 72);
         QTest::newRow("pixelate added under a blur")
-            << QList<Annotation>{blurB} << QList<Annotation>{blurB, pixA} << QRect() << QRect(200, 48, 80, 72);
+            << QList<Annotation>{blurB} << QList<Annotation>{blurB, pixA} << QRect()
+            << QRect(200, 48, 80, 72);
         QTest::newRow("earlier of two overlapping pixelates changed")
             << QList<Annotation>{pixA, pixB, blurFar}
             << QList<Annotation>{mark(AnnotationTool::pixelate, {0.45, 0.25}, {0.7, 0.5}), pixB, blurFar}
@@ -494,14 +495,15 @@ private Q_SLOTS:
             << QList<Annotation>{blurA, pixB, blurFar} << QList<Annotation>{blurA, blurFar} << QRect()
             << QRect(240, 96, 100, 96);
         QTest::newRow("blur moved") << QList<Annotation>{blurA, blurFar}
-                                    << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.7, 0.7}, {0.9, 0.9})}
+                                    << QList<Annotation>{blurA,
+                                                         mark(AnnotationTool::blur, {0.7, 0.7}, {0.9, 0.9})}
                                     << QRect() << QRect();
         QTest::newRow("a blur that changes nothing")
             << QList<Annotation>{blurA} << QList<Annotation>{blurA, nothing} << QRect(0, 0, 0, 0) << QRect();
         QTest::newRow("fractional edges")
             << QList<Annotation>{blurA}
-            << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.3013, 0.2071}, {0.6667, 0.5003})} << QRect()
-            << QRect();
+            << QList<Annotation>{blurA, mark(AnnotationTool::blur, {0.3013, 0.2071}, {0.6667, 0.5003})}
+            << QRect() << QRect();
     }
     void changeAreaCoversEveryChangedPixel()
     {
@@ -523,7 +525,8 @@ private Q_SLOTS:
             Expected<QImage> rows = blurInputRows(base, before);
             QVERIFY(rows.hasValue());
             if (!change.pixelated.isEmpty())
-                QVERIFY(updateBlurInputRows(*rows, base, after, change.pixelated.top(), change.pixelated.bottom() + 1)
+                QVERIFY(updateBlurInputRows(*rows, base, after, change.pixelated.top(),
+                                            change.pixelated.bottom() + 1)
                             .hasValue());
             QCOMPARE(*rows, *blurInputRows(base, after));
             QVERIFY(renderRedactions(target, base, after, change.area, *rows).hasValue());
