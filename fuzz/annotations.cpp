@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             return 0;
         if (step.isEmpty())
             continue;
+        // Marks that change nothing leave the preview the source itself, in its own format.
         const auto expected = renderAnnotations(base, step);
-        if (!expected || preview.raster()->image != *expected)
+        if (!expected ||
+            preview.raster()->image.convertToFormat(QImage::Format_ARGB32_Premultiplied) != *expected)
             std::abort();
     }
     return 0;
