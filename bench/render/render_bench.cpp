@@ -255,13 +255,17 @@ bool benchEdit(const QImage &frame)
     const CaptureBackgroundStyle style = CaptureBackgroundStyle::coast;
 
     // What showing the capture costs: the first render of its preview, which makes the blur's
-    // rows pass; and that rows pass alone.
-    std::vector<double> firstRender, rowsPass;
+    // rows pass (on a copy of the capture); that rows pass alone; and the working copy made when
+    // a redaction drag begins.
+    std::vector<double> firstRender, rowsPass, prepare;
     for (int run = 0; run < 5; ++run) {
         AnnotationPreviewCache fresh;
         auto start = std::chrono::steady_clock::now();
         fresh.update(frame, {}, false, style);
         firstRender.push_back(since(start));
+        start = std::chrono::steady_clock::now();
+        fresh.prepareForRedaction();
+        prepare.push_back(since(start));
         start = std::chrono::steady_clock::now();
         const Expected<QImage> rows = blurInputRows(frame, {});
         rowsPass.push_back(since(start));
@@ -269,9 +273,7 @@ bool benchEdit(const QImage &frame)
 
     AnnotationPreviewCache cache;
     cache.update(frame, {}, false, style);
-    const auto prepareStart = std::chrono::steady_clock::now();
     cache.prepareForRedaction(); // when the drag begins
-    const double prepareMs = since(prepareStart);
     // The two are timed in turns, so that both meet the same load on a shared machine.
     std::vector<double> ours, exports;
     QImage exported;
@@ -298,12 +300,13 @@ bool benchEdit(const QImage &frame)
     std::printf("edit: %.2fx vs full render (preview update after adding one 600x400 blur mark to a %dx%d "
                 "capture on show: %.2f ms, pixels %s the export's (%lld bytes differ, by at most %d); "
                 "renderAnnotations from scratch on the capture's marks, as the export does: %.1f ms; median "
-                "of 11, the two in turns; the blur's rows pass, made when the preview is first rendered: "
-                "%.1f ms (first render in all: %.1f ms); working copy made when the drag begins: %.1f ms; "
+                "of 11, the two in turns; the blur's rows pass with its copy of the capture, made when the "
+                "preview is first rendered: %.1f ms (first render in all: %.1f ms); working copy made when "
+                "the drag begins: %.1f ms; "
                 "with the background on: %.2f ms, pixels %s)\n",
                 exportMs / oursMs, frame.width(), frame.height(), oursMs,
                 identical ? "identical to" : "DIFFERENT FROM", static_cast<long long>(differing), most,
-                exportMs, median(rowsPass), median(firstRender), prepareMs, framedMs,
+                exportMs, median(rowsPass), median(firstRender), median(prepare), framedMs,
                 framedIdentical ? "identical" : "DIFFERENT");
     return identical && framedIdentical;
 }
