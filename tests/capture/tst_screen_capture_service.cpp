@@ -38,24 +38,13 @@ QImage pixelsOf(const QImage &image)
     return out;
 }
 
-ScreenInfo screen(QRectF frame, QRect rootGeometry, double scale, std::optional<quint32> number)
-{
-    ScreenInfo s;
-    s.frame = frame;
-    s.visibleFrame = frame;
-    s.rootGeometry = rootGeometry;
-    s.backingScale = scale;
-    s.displayNumber = number;
-    return s;
-}
-
 // A 1440x900 point primary at scale 2 and, to its right with top edges aligned, a 1280x1024
 // secondary at scale 1. The root window is 4160x1800 pixels.
 void setUpTwoScreens(FakePlatform &platform)
 {
     platform.screenList = {
-        screen({0, 0, 1440, 900}, {0, 0, 2880, 1800}, 2.0, 1),
-        screen({1440, -124, 1280, 1024}, {2880, 0, 1280, 1024}, 1.0, 2),
+        FakePlatform::makeScreen({0, 0, 1440, 900}, {0, 0, 2880, 1800}, 2.0, 1),
+        FakePlatform::makeScreen({1440, -124, 1280, 1024}, {2880, 0, 1280, 1024}, 1.0, 2),
     };
     platform.rootImage = coordinateImage({4160, 1800});
 }
@@ -314,7 +303,7 @@ private Q_SLOTS:
         QFETCH(bool, grabFails);
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
         FakePlatform platform;
-        platform.screenList = {screen(QRectF(desktop), desktop, 1.0, 1)};
+        platform.screenList = {FakePlatform::makeScreen(QRectF(desktop), desktop, 1.0, 1)};
         platform.rootImage = coordinateImage(desktop.size());
         if (grabFails)
             platform.grabFailure = Error::system(QStringLiteral("refused"));
@@ -382,7 +371,7 @@ private Q_SLOTS:
         QFETCH(bool, opacityHonoured);
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
         FakePlatform platform;
-        platform.screenList = {screen(QRectF(desktop), desktop, 1.0, 1)};
+        platform.screenList = {FakePlatform::makeScreen(QRectF(desktop), desktop, 1.0, 1)};
         platform.compositing = true;
         const QImage beneath = coordinateImage(desktop.size());
         QWindow window;
@@ -432,7 +421,7 @@ private Q_SLOTS:
         QFETCH(int, grabs);
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
         FakePlatform platform;
-        platform.screenList = {screen(QRectF(desktop), desktop, 1.0, 1)};
+        platform.screenList = {FakePlatform::makeScreen(QRectF(desktop), desktop, 1.0, 1)};
         platform.rootImage = QImage(desktop.size(), QImage::Format_ARGB32_Premultiplied);
         platform.rootImage.fill(Qt::black);
         int painted = 0;
@@ -466,7 +455,7 @@ private Q_SLOTS:
         QFETCH(bool, hidden);
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
         FakePlatform platform;
-        platform.screenList = {screen(QRectF(desktop), desktop, 1.0, 1)};
+        platform.screenList = {FakePlatform::makeScreen(QRectF(desktop), desktop, 1.0, 1)};
         platform.rootImage = coordinateImage(desktop.size());
         // The rectangle (100, 100, 200, 100) in Qt's (root) coordinates, the window 3 pixels around it.
         QWindow outline;

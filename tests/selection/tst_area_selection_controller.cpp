@@ -34,18 +34,6 @@ QImage pixelsOf(const QImage &image)
     return out;
 }
 
-ScreenInfo screen(QRectF frame, QRect rootGeometry, double scale, quint32 number)
-{
-    ScreenInfo s;
-    s.name = QStringLiteral("FAKE-%1").arg(number);
-    s.frame = frame;
-    s.visibleFrame = frame;
-    s.rootGeometry = rootGeometry;
-    s.backingScale = scale;
-    s.displayNumber = number;
-    return s;
-}
-
 void sendMouse(QWidget &receiver, QEvent::Type type, QPointF globalPosition, Qt::MouseButtons buttons)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -129,8 +117,8 @@ void AreaSelectionControllerTest::init()
 {
     m_platform = FakePlatform();
     m_platform.screenList = {
-        screen({0, 0, 400, 300}, {0, 0, 400, 300}, 1.0, 1),
-        screen({400, 0, 200, 150}, {400, 0, 400, 300}, 2.0, 2),
+        FakePlatform::makeScreen({0, 0, 400, 300}, {0, 0, 400, 300}, 1.0, 1),
+        FakePlatform::makeScreen({400, 0, 200, 150}, {400, 0, 400, 300}, 2.0, 2),
     };
     m_platform.rootImage = coordinateImage({800, 300});
     m_platform.pointer = QPointF(450, 50); // on the secondary screen

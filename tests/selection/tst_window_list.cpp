@@ -13,20 +13,10 @@ Q_DECLARE_METATYPE(QList<PlatformWindow>)
 
 namespace {
 
-ScreenInfo screen(QRect root, QRectF frame, std::optional<quint32> number)
-{
-    ScreenInfo s;
-    s.rootGeometry = root;
-    s.frame = frame;
-    s.visibleFrame = frame;
-    s.displayNumber = number;
-    return s;
-}
-
 // A desktop whose screens' tops do not line up: the primary (1440x900) sits 200 px lower on the
 // root window than the taller screen to its left (1920x1200).
-const ScreenInfo primary = screen({1920, 200, 1440, 900}, {0, 0, 1440, 900}, 1);
-const ScreenInfo leftTall = screen({0, 0, 1920, 1200}, {-1920, -100, 1920, 1200}, 2);
+const ScreenInfo primary = FakePlatform::makeScreen({0, 0, 1440, 900}, {1920, 200, 1440, 900}, 1.0, 1);
+const ScreenInfo leftTall = FakePlatform::makeScreen({-1920, -100, 1920, 1200}, {0, 0, 1920, 1200}, 1.0, 2);
 
 PlatformWindow window(quint32 number, QRect bounds, qint32 pid = 100, int layer = 0, bool onScreen = true)
 {
@@ -111,7 +101,7 @@ private Q_SLOTS:
 
     void displaySpaces()
     {
-        m_platform.screenList.append(screen({3360, 0, 800, 600}, {1440, 500, 800, 600}, std::nullopt));
+        m_platform.screenList.append(FakePlatform::makeScreen({1440, 500, 800, 600}, {3360, 0, 800, 600}));
         QCOMPARE(loadDisplaySpaces(m_platform),
                  (QList<WindowDisplaySpace>{{primary.rootGeometry, primary.frame},
                                             {leftTall.rootGeometry, leftTall.frame}}));

@@ -83,16 +83,6 @@ constexpr std::chrono::milliseconds arming{200};
 
 const QColor desktopColor(200, 160, 120);
 
-ScreenInfo screen(QRect root, QRectF frame, quint32 number)
-{
-    ScreenInfo s;
-    s.rootGeometry = root;
-    s.frame = frame;
-    s.visibleFrame = frame;
-    s.displayNumber = number;
-    return s;
-}
-
 PlatformWindow window(quint32 number, QRect bounds, QString title)
 {
     PlatformWindow w;
@@ -105,8 +95,8 @@ PlatformWindow window(quint32 number, QRect bounds, QString title)
 }
 
 // Screen A: root (0, 0, 320, 240). Screen B: root (320, 40, 200, 160), its top 40 px lower.
-const ScreenInfo screenA = screen({0, 0, 320, 240}, {0, 0, 320, 240}, 1);
-const ScreenInfo screenB = screen({320, 40, 200, 160}, {320, 40, 200, 160}, 2);
+const ScreenInfo screenA = FakePlatform::makeScreen({0, 0, 320, 240}, {0, 0, 320, 240}, 1.0, 1);
+const ScreenInfo screenB = FakePlatform::makeScreen({320, 40, 200, 160}, {320, 40, 200, 160}, 1.0, 2);
 // Window 11 on A at global (20, 100, 200, 120); window 12 on B at global (340, 80, 120, 100).
 const QPointF onWindow11(120, 160);
 const QPointF onWindow12(400, 130);

@@ -22,6 +22,20 @@ ScreenInfo FakePlatform::makeScreen(QPointF origin, QSizeF size, double scale, q
     return screen;
 }
 
+ScreenInfo FakePlatform::makeScreen(QRectF frame, QRect rootGeometry, double scale,
+                                    std::optional<quint32> number)
+{
+    ScreenInfo screen;
+    if (number)
+        screen.name = QStringLiteral("FAKE-%1").arg(*number);
+    screen.frame = frame;
+    screen.visibleFrame = frame;
+    screen.rootGeometry = rootGeometry;
+    screen.backingScale = scale;
+    screen.displayNumber = number;
+    return screen;
+}
+
 std::optional<ScreenInfo> FakePlatform::mainScreen() const
 {
     if (mainScreenIndex < 0 || mainScreenIndex >= screenList.size())

@@ -68,6 +68,10 @@ public:
     // its root geometry derived from a primary screen of height `primaryHeight` points.
     static ScreenInfo makeScreen(QPointF origin, QSizeF size, double scale, quint32 number,
                                  double primaryHeight);
+    // A screen with both geometries given, for desktops whose screens differ in scale or whose
+    // tops do not line up; named FAKE-<number> when it has a number, its visible frame the frame.
+    static ScreenInfo makeScreen(QRectF frame, QRect rootGeometry, double scale = 1.0,
+                                 std::optional<quint32> number = std::nullopt);
 
     QList<ScreenInfo> screens() const override { return screenList; }
     std::optional<ScreenInfo> mainScreen() const override;
