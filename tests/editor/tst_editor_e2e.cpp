@@ -56,31 +56,19 @@ private Q_SLOTS:
         auto platform = X11Platform::connect();
         QVERIFY(platform);
         m_platform = std::move(*platform);
-        QVERIFY(waitUntil([&] {
-            const auto screen = m_platform->mainScreen();
-            return screen && screen->visibleFrame != screen->frame;
-        }));
-        const ScreenInfo screen = *m_platform->mainScreen();
-        const QRect content(0, 0, screen.rootGeometry.width(),
-                            screen.rootGeometry.height() - int(screen.visibleFrame.top() - screen.frame.top()));
-        const QImage picture = pattern(content.size());
-        m_pattern = std::make_unique<PatternWindow>(picture);
-        m_pattern->setGeometry(content);
-        m_pattern->show();
-        QVERIFY(waitUntil([&] {
-            const auto grab = m_platform->grabRootRect(QRect(100, 100, 200, 200));
-            return grab && pixelsOf(*grab) == picture.copy(100, 100, 200, 200);
-        }));
+        // The pattern covers the area above the panel once the panel has reserved it.
+        QRect content;
+        QVERIFY(waitUntil([&] { return !(content = areaAbovePanel(*m_platform)).isNull(); }));
+        m_pattern = showPattern(*m_platform, pattern(content.size()), content);
+        QVERIFY(m_pattern);
     }
 
     void dragAnArrowAndApply()
     {
         LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
         QVERIFY(session.startInstance());
-        const ScreenInfo screen = *m_platform->mainScreen();
-        const QRect whole(QPoint(0, 0), screen.rootGeometry.size());
-        const QRect content(0, 0, whole.width(),
-                            whole.height() - int(screen.visibleFrame.top() - screen.frame.top()));
+        const QRect whole(QPoint(0, 0), m_platform->mainScreen()->rootGeometry.size());
+        const QRect content = areaAbovePanel(*m_platform);
 
         // The screen as the capture will see it.
         xdotool({"mousemove", "640", "300"});

@@ -93,6 +93,29 @@ QRect clientArea(quint64 window)
     return QRect(fields[0], fields[1], fields[2], fields[3]);
 }
 
+QRect areaAbovePanel(const Platform &platform)
+{
+    const std::optional<ScreenInfo> screen = platform.mainScreen();
+    if (!screen || screen->visibleFrame == screen->frame)
+        return {};
+    // The global space's y grows upwards: the panel's strip is the visible frame's offset.
+    const int panel = int(screen->visibleFrame.top() - screen->frame.top());
+    return QRect(screen->rootGeometry.topLeft(), screen->rootGeometry.size() - QSize(0, panel));
+}
+
+std::unique_ptr<PatternWindow> showPattern(Platform &platform, const QImage &picture, const QRect &rect)
+{
+    auto window = std::make_unique<PatternWindow>(picture);
+    window->setGeometry(rect);
+    window->show();
+    const QRect sample(100, 100, 200, 200);
+    const bool shown = waitUntil([&] {
+        const auto grab = platform.grabRootRect(sample.translated(rect.topLeft()));
+        return grab && pixelsOf(*grab) == picture.copy(sample);
+    });
+    return shown ? std::move(window) : nullptr;
+}
+
 std::optional<PlatformWindow> instanceWindow(const Platform &platform, const LumisnapSession &session,
                                              const QString &title)
 {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCoreApplication;
@@ -60,6 +61,14 @@ QByteArray programOutput(const QString &program, const QStringList &arguments);
 // The client area of a top-level window (without the window manager's frame), in root
 // coordinates, as xwininfo reports it; null when it reports none.
 QRect clientArea(quint64 window);
+
+// The part of the main screen above the panel, in root coordinates; null until the panel has
+// reserved its strip at the bottom of the screen.
+QRect areaAbovePanel(const Platform &platform);
+
+// Shows `picture` in a frameless PatternWindow over `rect` (root coordinates on an unscaled
+// screen) and waits until the screen shows it; null when it does not.
+std::unique_ptr<PatternWindow> showPattern(Platform &platform, const QImage &picture, const QRect &rect);
 
 // The window titled `title` of the session's running instance, while it is on screen, as the
 // window manager lists it.

@@ -81,36 +81,20 @@ class TrayEndToEndTest : public QObject {
         return pixelsOf(image);
     }
 
-    // The screen area above the panel.
-    QRect contentRect() const
-    {
-        const ScreenInfo screen = *m_platform->mainScreen();
-        return QRect(0, 0, screen.rootGeometry.width(),
-                     screen.rootGeometry.height() - int(screen.visibleFrame.top() - screen.frame.top()));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         auto platform = X11Platform::connect();
         QVERIFY(platform);
         m_platform = std::move(*platform);
-        // The panel reserves its strip at the bottom once it runs.
-        QVERIFY(waitUntil([&] {
-            const auto screen = m_platform->mainScreen();
-            return screen && screen->visibleFrame != screen->frame;
-        }));
-        // The pattern covers the area above the panel (a window covering the whole screen would
-        // count as full-screen and rise above everything).
-        const QRect content = contentRect();
+        // The panel reserves its strip at the bottom once it runs. The pattern covers the area
+        // above it (a window covering the whole screen would count as full-screen and rise above
+        // everything).
+        QRect content;
+        QVERIFY(waitUntil([&] { return !(content = areaAbovePanel(*m_platform)).isNull(); }));
         m_screen = pattern(QGuiApplication::primaryScreen()->geometry().size());
-        m_pattern = std::make_unique<PatternWindow>(m_screen);
-        m_pattern->setGeometry(content);
-        m_pattern->show();
-        QVERIFY(waitUntil([&] {
-            const auto grab = m_platform->grabRootRect(QRect(100, 100, 200, 200));
-            return grab && pixelsOf(*grab) == m_screen.copy(100, 100, 200, 200);
-        }));
+        m_pattern = showPattern(*m_platform, m_screen, content);
+        QVERIFY(m_pattern);
     }
 
     void trayEndToEnd_data()
@@ -138,7 +122,7 @@ private Q_SLOTS:
 
         LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
         QVERIFY(session.startInstance());
-        const QRect content = contentRect();
+        const QRect content = areaAbovePanel(*m_platform);
         const ScreenInfo screen = *m_platform->mainScreen();
         // Parked: 18 points from the left and bottom edges of the area above the panel.
         auto parked = [&](int cards) {
