@@ -38,6 +38,19 @@ QPainterPath roundedRect(const QRectF &rect, double radius)
     return path;
 }
 
+// A swatch of `style` in a rounded rectangle, outlined by the label colour at `edgeAlpha`.
+void drawSwatch(QPainter &painter, const QRectF &rect, double radius, CaptureBackgroundStyle style,
+                const QColor &label, float edgeAlpha)
+{
+    const QPainterPath shape = roundedRect(rect, radius);
+    fillWithStyle(painter, shape, style);
+    QColor edge = label;
+    edge.setAlphaF(edgeAlpha);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}
+
 // One cell of the palette: a swatch 44 high as wide as the column, its selection ring, and the
 // title below.
 class StyleCell : public PaintedButton {
@@ -62,13 +75,7 @@ protected:
         const EditorColors colours = EditorColors::from(palette());
         const QRectF ring(1, 1, width() - 2, 3 + 44 + 3 - 2);
         const QRectF swatch = ring.adjusted(3, 3, -3, -3);
-        const QPainterPath shape = roundedRect(swatch, 8);
-        fillWithStyle(painter, shape, m_style);
-        QColor edge = colours.primaryLabel;
-        edge.setAlphaF(0.25f);
-        painter.setPen(QPen(edge, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+        drawSwatch(painter, swatch, 8, m_style, colours.primaryLabel, 0.25f);
         if (isChecked()) {
             painter.setPen(QPen(accentBlue(), 2));
             painter.drawRoundedRect(ring, 11, 11);
@@ -247,13 +254,7 @@ void BackgroundStylePicker::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(frame, 6, 6);
     // Face: swatch, title, flexible space, chevron; 6 of padding, 8 between.
     const QRectF swatch(6, (height() - 24) / 2.0, 32, 24);
-    const QPainterPath shape = roundedRect(swatch, 5);
-    fillWithStyle(painter, shape, m_selection);
-    QColor edge = colours.primaryLabel;
-    edge.setAlphaF(0.2f);
-    painter.setPen(QPen(edge, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
+    drawSwatch(painter, swatch, 5, m_selection, colours.primaryLabel, 0.2f);
     painter.setPen(colours.primaryLabel);
     painter.setFont(bodyFont());
     const double chevron = 10;
