@@ -15,8 +15,8 @@ int main(int argc, char **argv)
 {
     const int timeoutMs = argc > 1 ? std::atoi(argv[1]) : 10000;
     int screenNumber = 0;
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &screenNumber),
-                                                                                  &xcb_disconnect);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, &screenNumber), &xcb_disconnect);
     if (xcb_connection_has_error(connection.get())) {
         std::fprintf(stderr, "wait_for_tray: cannot open the display\n");
         return 1;
@@ -24,7 +24,8 @@ int main(int argc, char **argv)
     xcb_connection_t *c = connection.get();
     const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr), &std::free);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr),
+        &std::free);
     if (!atom)
         return 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -206,11 +206,13 @@ QCoro::Task<std::optional<Expected<QImage>>> grabWithTransparentWindows(Platform
 
 } // namespace
 
-QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect, IncomingImage *incoming)
+QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect,
+                                                    IncomingImage *incoming)
 {
     const std::vector<QWindow *> covering = ownWindowsMeeting(rootRect);
     if (covering.empty())
-        co_return incoming ? platform.grabRootRectIncrementally(rootRect, *incoming) : platform.grabRootRect(rootRect);
+        co_return incoming ? platform.grabRootRectIncrementally(rootRect, *incoming)
+                           : platform.grabRootRect(rootRect);
     if (platform.isCompositing()) {
         if (std::optional<Expected<QImage>> grabbed =
                 co_await grabWithTransparentWindows(platform, rootRect, covering))

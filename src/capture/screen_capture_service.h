@@ -26,7 +26,10 @@ public:
     explicit ScreenCaptureService(Platform &platform) : m_platform(&platform) {}
     // A service whose screen captures also go to `incoming` while their rows arrive, where the
     // platform can do that (see Platform::grabRootRectIncrementally).
-    ScreenCaptureService(Platform &platform, IncomingImage &incoming) : m_platform(&platform), m_incoming(&incoming) {}
+    ScreenCaptureService(Platform &platform, IncomingImage &incoming)
+        : m_platform(&platform), m_incoming(&incoming)
+    {
+    }
 
     // The pixels of `rect` on the screen under its midpoint (the main screen when no screen
     // holds the midpoint), cut to that screen.

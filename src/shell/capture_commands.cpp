@@ -1,13 +1,13 @@
 #include "shell/command_line.h"
 
-#include "core/screen_space.h"
+#include "capture/screen_capture_service.h"
+#include "capture/wait_for_result.h"
 #include "core/capture_error.h"
 #include "core/incoming_image.h"
 #include "core/output_file.h"
-#include "core/png_encoder.h"
 #include "core/platform.h"
-#include "capture/screen_capture_service.h"
-#include "capture/wait_for_result.h"
+#include "core/png_encoder.h"
+#include "core/screen_space.h"
 
 #include <QCommandLineParser>
 
@@ -88,8 +88,8 @@ QString windowFailure(const Error &error, quint32 windowNumber, const Platform &
 
 // Writes the capture, encoded as `data`, to `path`, completely or not at all. The report goes
 // to the error stream when the image itself goes to standard output.
-int writeEncoded(const char *command, const QImage &image, const Expected<QByteArray> &data, const QString &path,
-                 CommandStreams streams)
+int writeEncoded(const char *command, const QImage &image, const Expected<QByteArray> &data,
+                 const QString &path, CommandStreams streams)
 {
     if (!data) {
         printFailure(streams.err, command, data.error().message());
@@ -112,18 +112,21 @@ int writeCapture(const char *command, const QImage &image, const QString &path, 
 
 // Captures `screen` and encodes it as PNG on a second thread while its rows still arrive, which
 // takes little more time than the encoding alone.
-std::pair<Expected<QImage>, Expected<QByteArray>> captureScreenAsPng(Platform &platform, const ScreenInfo &screen)
+std::pair<Expected<QImage>, Expected<QByteArray>> captureScreenAsPng(Platform &platform,
+                                                                     const ScreenInfo &screen)
 {
     IncomingImage incoming;
     Expected<QByteArray> png = Error(CaptureError::emptyCapture);
     std::thread encoder([&incoming, &png] {
         if (const QImage image = incoming.waitForImage(); !image.isNull()) {
-            if (QByteArray bytes = encodePng(image, [&incoming](int rows) { return incoming.waitForRows(rows); });
+            if (QByteArray bytes =
+                    encodePng(image, [&incoming](int rows) { return incoming.waitForRows(rows); });
                 !bytes.isEmpty())
                 png = std::move(bytes);
         }
     });
-    Expected<QImage> image = waitForResult(ScreenCaptureService(platform, incoming).captureScreenRect(screen.frame));
+    Expected<QImage> image =
+        waitForResult(ScreenCaptureService(platform, incoming).captureScreenRect(screen.frame));
     incoming.finish(image);
     encoder.join();
     return {std::move(image), std::move(png)};

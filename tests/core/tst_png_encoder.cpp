@@ -106,7 +106,8 @@ private Q_SLOTS:
         // band of one row.
         QTest::newRow("batches ending on band ends")
             << gradientImage({1365, 129}, QImage::Format_RGB32) << false;
-        QTest::newRow("smooth and busy stripes, aligned to batches") << stripedImage({1365, 700}, 32) << false;
+        QTest::newRow("smooth and busy stripes, aligned to batches")
+            << stripedImage({1365, 700}, 32) << false;
         QTest::newRow("smooth and busy stripes, across batches") << stripedImage({1365, 700}, 45) << false;
         QImage black(1365, 129, QImage::Format_RGB32);
         black.fill(Qt::black);
@@ -177,7 +178,8 @@ private Q_SLOTS:
         incoming.finish(arriving);
         encoder.join();
         const QImage decoded = QImage::fromData(png, "png");
-        QCOMPARE(decoded.convertToFormat(QImage::Format_RGBA8888), final.convertToFormat(QImage::Format_RGBA8888));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGBA8888),
+                 final.convertToFormat(QImage::Format_RGBA8888));
     }
 
     // A grab that fails part way sends the encoder away with nothing, at once.
@@ -206,10 +208,9 @@ private Q_SLOTS:
         incoming.finish(image);
         QCOMPARE(incoming.waitForImage(), image);
         QVERIFY(incoming.waitForRows(image.height()));
-        QCOMPARE(QImage::fromData(encodePng(incoming.waitForImage(), [&](int rows) {
-                     return incoming.waitForRows(rows);
-                 }),
-                                  "png")
+        QCOMPARE(QImage::fromData(
+                     encodePng(incoming.waitForImage(), [&](int rows) { return incoming.waitForRows(rows); }),
+                     "png")
                      .convertToFormat(QImage::Format_RGB32),
                  image);
     }
