@@ -74,6 +74,7 @@ OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &pl
     m_focusWindow = QGuiApplication::focusWindow();
     for (QWindow *window : covering) {
         m_hidden.push_back({window, window->geometry()});
+        m_hiddenFrames.append(rootFrame(*window));
         if (depth(window) >= 0)
             m_hiddenManaged.append(quint32(window->winId()));
         window->setVisible(false);
@@ -95,7 +96,7 @@ OwnWindowExclusion::~OwnWindowExclusion()
 }
 
 QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect,
-                                              QList<quint32> managedWindows)
+                                              QList<quint32> managedWindows, UncoveredAreas uncovered)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -111,11 +112,17 @@ QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect
         co_await sleepFor(settleInterval);
     } while (withinDeadline() && !managedWindows.isEmpty() && stillListed());
 
+    auto repainted = [&uncovered](const QImage &image) {
+        return uncovered.before.size() != image.size() ||
+               std::all_of(uncovered.areas.begin(), uncovered.areas.end(), [&](const QRect &area) {
+                   return image.copy(area) != uncovered.before.copy(area);
+               });
+    };
     Expected<QImage> previous = platform.grabRootRect(rootRect);
     while (previous && withinDeadline()) {
         co_await sleepFor(settleInterval);
         Expected<QImage> next = platform.grabRootRect(rootRect);
-        if (!next || *next == *previous)
+        if (!next || (*next == *previous && repainted(*next)))
             co_return next;
         previous = std::move(next);
     }
@@ -218,8 +225,20 @@ QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect ro
                 co_await grabWithTransparentWindows(platform, rootRect, covering))
             co_return std::move(*grabbed);
     }
+    // What our windows show there now, to tell when the clients below them have repainted.
+    const Expected<QImage> shown = platform.grabRootRect(rootRect);
     const OwnWindowExclusion exclusion(rootRect, platform);
-    co_return co_await grabWhenSettled(platform, rootRect, exclusion.hiddenManagedWindows());
+    UncoveredAreas uncovered;
+    if (shown) {
+        uncovered.before = *shown;
+        for (const QRect &frame : exclusion.hiddenFrames()) {
+            if (const QRect area = frame.intersected(rootRect).translated(-rootRect.topLeft());
+                !area.isEmpty())
+                uncovered.areas.append(area);
+        }
+    }
+    co_return co_await grabWhenSettled(platform, rootRect, exclusion.hiddenManagedWindows(),
+                                       std::move(uncovered));
 }
 
 } // namespace lumisnap

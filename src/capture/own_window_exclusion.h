@@ -29,6 +29,8 @@ public:
     bool hidAnyWindow() const { return !m_hidden.empty(); }
     // The hidden windows that the window manager had listed (it frames them).
     const QList<quint32> &hiddenManagedWindows() const { return m_hiddenManaged; }
+    // Where the hidden windows were: their frames in root coordinates.
+    const QList<QRect> &hiddenFrames() const { return m_hiddenFrames; }
 
     // The frame of `window` in root coordinates (pixels, origin top-left).
     static QRect rootFrame(const QWindow &window);
@@ -43,18 +45,28 @@ private:
     };
     std::vector<HiddenWindow> m_hidden; // back to front
     QList<quint32> m_hiddenManaged;
+    QList<QRect> m_hiddenFrames;
     QPointer<QWindow> m_focusWindow;
 };
 
-// Grabs `rootRect` once the screen has settled after own windows were hidden. The X server
-// paints what the client window uncovers at once, but the window manager removes its frame in
-// its own time, and the clients below repaint in theirs. So: first wait until the window manager
-// no longer lists any of `managedWindows` (it removes its frame before it updates the list), then
-// grab every `settleInterval` until two grabs in a row are identical. The whole wait is bounded
-// by `settleDeadline`, after which the latest grab is returned. The event loop runs in between,
-// so that Qt flushes the unmap requests and our own windows below can repaint.
+// What the screen showed in a grabbed rectangle before own windows were hidden, and where in it
+// (rectangles relative to the grab) those windows were.
+struct UncoveredAreas {
+    QImage before;
+    QList<QRect> areas;
+};
+
+// Grabs `rootRect` once the screen has settled after own windows were hidden. The window manager
+// removes their frames in its own time, and the clients below repaint in theirs; until a client
+// repaints, the server may leave the hidden window's pixels in place. So: first wait until the
+// window manager no longer lists any of `managedWindows` (it removes its frame before it updates
+// the list), then grab every `settleInterval` until each of `uncovered`'s areas shows something
+// else than before and two grabs in a row are identical. The whole wait is bounded by
+// `settleDeadline`, after which the latest grab is returned (an area whose content was the same
+// under the window only costs that wait). The event loop runs in between, so that Qt flushes the
+// unmap requests and our own windows below can repaint.
 QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect,
-                                              QList<quint32> managedWindows);
+                                              QList<quint32> managedWindows, UncoveredAreas uncovered = {});
 
 inline constexpr std::chrono::milliseconds settleInterval{20};
 inline constexpr std::chrono::milliseconds settleDeadline{1000};

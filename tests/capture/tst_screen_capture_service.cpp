@@ -337,10 +337,18 @@ private Q_SLOTS:
             });
         }
         QSignalSpy elsewhereSpy(&elsewhere, &QWindow::visibleChanged);
-        int grabsWithOwnWindowShown = 0;
+        // The screen shows the windows while they are up; once they are gone, what was beneath.
+        const QImage beneath = coordinateImage(desktop.size());
+        QList<bool> ownWindowShownAtGrab;
         platform.onGrabRootRect = [&] {
-            grabsWithOwnWindowShown +=
-                front.isVisible() || back.isVisible() || !platform.windowList.isEmpty();
+            const bool shown = front.isVisible() || back.isVisible() || !platform.windowList.isEmpty();
+            ownWindowShownAtGrab.append(shown);
+            platform.rootImage = beneath;
+            if (shown) {
+                QPainter painter(&platform.rootImage);
+                for (QWindow *w : {&back, &front})
+                    painter.fillRect(w->geometry(), Qt::magenta);
+            }
         };
 
         // The left half of the desktop (global space: y up from the bottom edge).
@@ -348,7 +356,11 @@ private Q_SLOTS:
         const Expected<QImage> image = captureRect(platform, left);
         QCOMPARE(bool(image), !grabFails);
         QVERIFY(!platform.grabbedRects.isEmpty());
-        QCOMPARE(grabsWithOwnWindowShown, 0);
+        // Only the first grab, which records what the windows showed, sees them.
+        QVERIFY(!ownWindowShownAtGrab.isEmpty() && ownWindowShownAtGrab.first());
+        QCOMPARE(ownWindowShownAtGrab.count(true), 1);
+        if (image)
+            QCOMPARE(pixelsOf(*image), pixelsOf(beneath.copy(0, 0, desktop.width() / 2, desktop.height())));
         QVERIFY(front.isVisible() && back.isVisible());
         QCOMPARE(front.geometry(), QRect(40, 40, 120, 80));
         QCOMPARE(back.geometry(), QRect(60, 60, 120, 80));
@@ -404,39 +416,47 @@ private Q_SLOTS:
         QCOMPARE(platform.windowOpacities.last().opacity, 1.0);
     }
 
-    // After hiding, the screen is read until two grabs agree, so that late repaints of what was
-    // under the window are in the image.
+    // After hiding, the screen is read until what the window covered shows something else and
+    // two grabs agree, so that late repaints of what was under the window are in the image. The
+    // pixels of a hidden window stay on screen until the client beneath repaints them.
     void grabWaitsForTheScreenToSettle_data()
     {
-        QTest::addColumn<int>("repaints"); // each at one grab, from the first on
-        QTest::addColumn<int>("grabs");
-        QTest::newRow("settled at once") << 0 << 2;
-        QTest::newRow("one late repaint") << 1 << 2;
-        QTest::newRow("three late repaints") << 3 << 4;
+        QTest::addColumn<int>("staleGrabs"); // grabs after hiding that still show the window
+        QTest::addColumn<int>("repaints");   // each at one grab, after the window is gone
+        QTest::addColumn<int>("grabs");      // the first one records the window
+        QTest::newRow("settled at once") << 0 << 0 << 3;
+        QTest::newRow("one late repaint") << 0 << 1 << 3;
+        QTest::newRow("three late repaints") << 0 << 3 << 5;
+        QTest::newRow("window left on screen a while") << 4 << 0 << 7;
+        QTest::newRow("left on screen, then repainted twice") << 2 << 2 << 6;
     }
 
     void grabWaitsForTheScreenToSettle()
     {
+        QFETCH(int, staleGrabs);
         QFETCH(int, repaints);
         QFETCH(int, grabs);
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
         FakePlatform platform;
         platform.screenList = {FakePlatform::makeScreen(QRectF(desktop), desktop, 1.0, 1)};
         platform.rootImage = QImage(desktop.size(), QImage::Format_ARGB32_Premultiplied);
-        platform.rootImage.fill(Qt::black);
-        int painted = 0;
-        platform.onGrabRootRect = [&] {
-            if (painted < repaints)
-                platform.rootImage.fill(QColor(++painted * 50, 0, 0));
-        };
         QWindow window;
         window.setGeometry(10, 10, 50, 50);
         window.show();
+        int stale = 0, painted = 0;
+        platform.onGrabRootRect = [&] {
+            platform.rootImage.fill(QColor(painted * 50, 0, 0));
+            if (window.isVisible() || stale++ < staleGrabs)
+                QPainter(&platform.rootImage).fillRect(window.geometry(), Qt::magenta);
+            else if (painted < repaints)
+                platform.rootImage.fill(QColor(++painted * 50, 0, 0));
+        };
 
         const Expected<QImage> image = captureRect(platform, QRectF(desktop));
         QVERIFY(image);
         QCOMPARE(platform.grabbedRects.size(), grabs);
         QCOMPARE(image->pixel(0, 0), QColor(repaints * 50, 0, 0).rgb());
+        QCOMPARE(image->pixel(20, 20), QColor(repaints * 50, 0, 0).rgb());
     }
 
     // A window shaped to a thin frame around the rectangle (the outline of a scrolling capture)
