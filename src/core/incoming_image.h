@@ -26,9 +26,10 @@ public:
     void finish(const Expected<QImage> &result);
 
     // --- The working thread; both wait ---
-    // The image once handed over; null when the receiving failed first.
+    // The image once handed over; null once the receiving has failed.
     QImage waitForImage() const;
-    // Whether rows [0, rows) are final, once they are; false when the receiving failed first.
+    // True once rows [0, rows) are final; false once the receiving has failed, as there is no
+    // point in working on a part of an image that will not come whole.
     bool waitForRows(int rows) const;
 
 private:

@@ -402,12 +402,11 @@ constexpr qsizetype batchBytes = 128 * 1024;
 
 class BandWriter {
 public:
-    BandWriter(const Source &source, int bandCount, int rowsPerBand, const WaitForRows &waitForRows)
+    BandWriter(const Source &source, int bandCount, const WaitForRows &waitForRows)
         : m_source(source), m_waitForRows(waitForRows), m_width(source.image.width()), m_bpp(source.channels),
           m_rowBytes(qsizetype(m_width) * m_bpp), m_stride(m_rowBytes + 1),
           m_contextRows(int((windowSize + m_stride - 1) / m_stride)),
-          m_batchRows(int(std::max<qsizetype>(batchBytes / m_stride, m_contextRows))), m_bandCount(bandCount),
-          m_rowsPerBand(rowsPerBand)
+          m_batchRows(int(std::max<qsizetype>(batchBytes / m_stride, m_contextRows))), m_bandCount(bandCount)
     {
     }
 
@@ -564,7 +563,6 @@ private:
     int m_contextRows;
     int m_batchRows;
     int m_bandCount;
-    int m_rowsPerBand;
 };
 
 } // namespace
@@ -600,7 +598,7 @@ QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
     // Each band filters its rows, plus the rows before it that make up the window its
     // compression is primed with, and deflates them batch by batch while they are in the cache.
     // A band of an image still arriving starts once its rows have arrived.
-    const BandWriter writer(source, bandCount, rowsPerBand, waitForRows);
+    const BandWriter writer(source, bandCount, waitForRows);
     std::vector<Workspace> spaces(size_t(std::min(cores, bandCount)));
     parallelFor(bandCount, cores,
                 [&](int i, int thread) { writer.write(i, bands[size_t(i)], spaces[size_t(thread)]); });
