@@ -135,17 +135,20 @@ Expected<QImage> X11Platform::grabWithShm(quint32 drawable, const QRect &rect, b
     // From here on the image owns the segment, and gives it back to the pool when released.
     Expected<QImage> image =
         wrapPixels(bits, rect.size(), keepAlpha, endLease, new SegmentLease{std::move(segment), m_shmPool});
-    if (image && incoming)
+    if (!image) {
+        for (const xcb_shm_get_image_cookie_t cookie : cookies)
+            xcb_discard_reply(c, cookie.sequence);
+        return image;
+    }
+    if (incoming)
         incoming->begin(*image);
     const bool swapBytes = serverSwapsBytes(*m_connection);
     for (int band = 0; band < bands; ++band) {
         ErrorReply error;
         const auto answer = reply(c, xcb_shm_get_image_reply, cookies[size_t(band)], &error);
-        if (!answer || !image) {
+        if (!answer) {
             for (int rest = band + 1; rest < bands; ++rest)
                 xcb_discard_reply(c, cookies[size_t(rest)].sequence);
-            if (!image)
-                return image;
             return xError("ShmGetImage", error.get());
         }
         const int top = bandTop(band);
