@@ -110,11 +110,18 @@ int writeCapture(const char *command, const QImage &image, const QString &path, 
     return writeEncoded(command, image, encodeImage(image, format), path, streams);
 }
 
-// Captures `screen` and encodes it as PNG on a second thread while its rows still arrive, which
-// takes little more time than the encoding alone.
-std::pair<Expected<QImage>, Expected<QByteArray>> captureScreenAsPng(Platform &platform,
-                                                                     const ScreenInfo &screen)
+// Captures `screen` and encodes it in `format`. PNG is encoded on a second thread while the rows
+// still arrive, which takes little more time than the encoding alone.
+std::pair<Expected<QImage>, Expected<QByteArray>>
+captureScreenEncoded(Platform &platform, const ScreenInfo &screen, const QByteArray &format)
 {
+    if (format != "png") {
+        Expected<QImage> image =
+            waitForResult(ScreenCaptureService(platform).captureScreenRect(screen.frame));
+        Expected<QByteArray> encoded =
+            image ? encodeImage(*image, format) : Expected<QByteArray>(image.error());
+        return {std::move(image), std::move(encoded)};
+    }
     IncomingImage incoming;
     Expected<QByteArray> png = Error(CaptureError::emptyCapture);
     std::thread encoder([&incoming, &png] {
@@ -154,20 +161,12 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
         printFailure(streams.err, "full", Error(CaptureError::noActiveScreen).message());
         return 1;
     }
-    if (*format == "png") {
-        const auto [image, png] = captureScreenAsPng(platform, *screen);
-        if (!image) {
-            printFailure(streams.err, "full", image.error().message());
-            return 1;
-        }
-        return writeEncoded("full", *image, png, parsed->output, streams);
-    }
-    const Expected<QImage> image = waitForResult(ScreenCaptureService(platform).captureScreenRect(screen->frame));
+    const auto [image, encoded] = captureScreenEncoded(platform, *screen, *format);
     if (!image) {
         printFailure(streams.err, "full", image.error().message());
         return 1;
     }
-    return writeCapture("full", *image, parsed->output, *format, streams);
+    return writeEncoded("full", *image, encoded, parsed->output, streams);
 }
 
 int runWindowCommand(const QStringList &arguments, CommandStreams streams, Platform &platform)
