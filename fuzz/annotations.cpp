@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         annotations << mark;
     }
     const auto rendered = renderAnnotations(base, annotations);
-    if (rendered && (rendered->size() != base.size() || rendered->devicePixelRatio() != base.devicePixelRatio()))
+    if (rendered &&
+        (rendered->size() != base.size() || rendered->devicePixelRatio() != base.devicePixelRatio()))
         std::abort();
 
     QList<Annotation> redactions;

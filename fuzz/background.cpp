@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (data.ConsumeBool()) {
         BackgroundLayout made = layout.value_or(BackgroundLayout{});
         // Scaled down so that sane sizes come up often; anyDouble also gives the extremes.
-        const auto number = [&data] { return fuzzing::anyDouble(data) * 100; };
+        const auto number = [&data] {
+            return fuzzing::anyDouble(data) * 100;
+        };
         switch (data.ConsumeIntegralInRange(0, 5)) {
         case 0:
             made.sourcePixelWidth = number();
@@ -45,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             made.cornerRadius = number();
             break;
         default:
-            made = BackgroundLayout{number(), number(), QRectF(number(), number(), number(), number()), number(),
-                                    number()};
+            made = BackgroundLayout{number(), number(), QRectF(number(), number(), number(), number()),
+                                    number(), number()};
             break;
         }
         layout = made;

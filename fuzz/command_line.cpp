@@ -2,10 +2,10 @@
 // one-shot commands, against a small scripted desktop. Paths cannot leave a private working
 // folder ('/' is replaced), which holds two frames that stitch into one image.
 
+#include "shell/command_line.h"
 #include "core/capture_error.h"
 #include "core/platform.h"
 #include "fuzz_support.h"
-#include "shell/command_line.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     texture(60, 40, 100).save(folder.filePath(QStringLiteral("b.png")));
 
     QStringList arguments;
-    for (const QByteArray &part : QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(size)).split('\0'))
+    for (const QByteArray &part :
+         QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(size)).split('\0'))
         arguments << QString::fromUtf8(part).replace(QLatin1Char('/'), QLatin1Char('_'));
     if (arguments.size() > 12)
         return 0;
@@ -122,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     services.connectPlatform = []() -> Expected<std::unique_ptr<Platform>> {
         return std::unique_ptr<Platform>(std::make_unique<ScriptedDesktop>());
     };
-    services.sendToInstance = [](InstanceCommand, CommandStreams) { return 0; };
+    services.sendToInstance = [](InstanceCommand, CommandStreams) {
+        return 0;
+    };
     const CommandLineOutcome outcome = runCommandLine(arguments, {outStream, errStream}, services);
     // Usage errors exit 2 and say what is wrong; commands that ran exit 0 or 1.
     if (const int *code = std::get_if<int>(&outcome)) {

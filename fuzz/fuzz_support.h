@@ -45,10 +45,10 @@ inline double anyDouble(FuzzedDataProvider &data)
 inline QImage::Format anyImageFormat(FuzzedDataProvider &data)
 {
     static constexpr std::array formats = {
-        QImage::Format_RGB32,          QImage::Format_ARGB32,    QImage::Format_ARGB32_Premultiplied,
-        QImage::Format_RGB888,         QImage::Format_RGBA8888,  QImage::Format_RGBA8888_Premultiplied,
-        QImage::Format_RGBX8888,       QImage::Format_Grayscale8, QImage::Format_Indexed8,
-        QImage::Format_RGB16,          QImage::Format_Mono,       QImage::Format_RGBA64,
+        QImage::Format_RGB32,    QImage::Format_ARGB32,     QImage::Format_ARGB32_Premultiplied,
+        QImage::Format_RGB888,   QImage::Format_RGBA8888,   QImage::Format_RGBA8888_Premultiplied,
+        QImage::Format_RGBX8888, QImage::Format_Grayscale8, QImage::Format_Indexed8,
+        QImage::Format_RGB16,    QImage::Format_Mono,       QImage::Format_RGBA64,
     };
     return data.PickValueInArray(formats);
 }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const QString frame = QStringLiteral("/proc/self/fd/%1").arg(fd);
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    runStitchCommand({frame, frame, QStringLiteral("-o"), QStringLiteral("/dev/null")}, {outStream, errStream});
+    runStitchCommand({frame, frame, QStringLiteral("-o"), QStringLiteral("/dev/null")},
+                     {outStream, errStream});
     ::close(fd);
     return 0;
 }

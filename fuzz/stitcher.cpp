@@ -21,7 +21,7 @@ quint32 mix(quint64 value)
 
 struct Page {
     quint32 salt = 0;
-    int period = 0;  // rows repeat every `period` rows when > 0
+    int period = 0;   // rows repeat every `period` rows when > 0
     int flatRows = 0; // rows from this one on are one colour when > 0
 
     QRgb pixel(int x, int y) const
@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     page.period = data.ConsumeBool() ? data.ConsumeIntegralInRange(1, 300) : 0;
     page.flatRows = data.ConsumeBool() ? data.ConsumeIntegralInRange(1, 600) : 0;
     const bool opaque = data.ConsumeBool();
-    static constexpr std::array formats = {QImage::Format_RGB32, QImage::Format_ARGB32,
-                                           QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888,
-                                           QImage::Format_Grayscale8, QImage::Format_RGBA64};
+    static constexpr std::array formats = {
+        QImage::Format_RGB32,  QImage::Format_ARGB32,     QImage::Format_ARGB32_Premultiplied,
+        QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_RGBA64};
     const qint64 maxPixels = data.ConsumeBool() ? ScrollingImageStitcher::captureMaxPixels
                                                 : data.ConsumeIntegralInRange<qint64>(0, 200'000);
 
@@ -73,17 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     for (int i = 0; i < frames; ++i) {
         top += data.ConsumeIntegralInRange(-height / 4 - 1, height + 10);
         // Now and then a frame of another size, or with stray pixels.
-        const int frameHeight = data.ConsumeIntegralInRange(0, 15) == 0 ? data.ConsumeIntegralInRange(1, 200) : height;
+        const int frameHeight =
+            data.ConsumeIntegralInRange(0, 15) == 0 ? data.ConsumeIntegralInRange(1, 200) : height;
         QImage next = frame(page, width, frameHeight, top, data.PickValueInArray(formats), opaque);
         for (int stray = data.ConsumeIntegralInRange(0, 3); stray > 0; --stray)
-            next.setPixel(data.ConsumeIntegralInRange(0, width - 1), data.ConsumeIntegralInRange(0, frameHeight - 1),
-                          data.ConsumeIntegral<QRgb>());
+            next.setPixel(data.ConsumeIntegralInRange(0, width - 1),
+                          data.ConsumeIntegralInRange(0, frameHeight - 1), data.ConsumeIntegral<QRgb>());
         const int before = stitcher.height();
         const auto appended = stitcher.append(next);
         if (!appended)
             continue;
-        if (appended->pixelHeight != stitcher.height() || appended->pixelHeight != before + appended->addedRows ||
-            appended->addedRows < 0 || qint64(stitcher.height()) * width > maxPixels)
+        if (appended->pixelHeight != stitcher.height() ||
+            appended->pixelHeight != before + appended->addedRows || appended->addedRows < 0 ||
+            qint64(stitcher.height()) * width > maxPixels)
             std::abort();
     }
     const auto image = stitcher.makeImage();

@@ -55,7 +55,8 @@ template <typename F> std::optional<double> pollUntil(F done, const QElapsedTime
     return std::nullopt;
 }
 
-std::optional<double> measureOnce(Platform &platform, const QStringList &command, const std::vector<QRgb> &calm)
+std::optional<double> measureOnce(Platform &platform, const QStringList &command,
+                                  const std::vector<QRgb> &calm)
 {
     QElapsedTimer clock;
     clock.start();
@@ -107,7 +108,8 @@ int main(int argc, char *argv[])
         for (auto [command, times] : {std::pair{&a, &timesA}, std::pair{&b, &timesB}}) {
             const std::optional<double> ms = measureOnce(**platform, *command, calm);
             if (!ms) {
-                std::fprintf(stderr, "area_latency: no overlay appeared for %s\n", qPrintable(command->join(' ')));
+                std::fprintf(stderr, "area_latency: no overlay appeared for %s\n",
+                             qPrintable(command->join(' ')));
                 return 1;
             }
             times->push_back(*ms);

@@ -28,7 +28,8 @@ int main(int argc, char *argv[])
     driver.realWaits = true;
     int settles = 0;
 
-    auto created = ScrollingCaptureModel::create(driver.frameAt(0), QRectF(0, 0, width, height), std::move(scripted));
+    auto created =
+        ScrollingCaptureModel::create(driver.frameAt(0), QRectF(0, 0, width, height), std::move(scripted));
     if (!created) {
         std::fprintf(stderr, "scroll-overhead: %s\n", qPrintable(created.error().message()));
         return 1;
@@ -52,7 +53,8 @@ int main(int argc, char *argv[])
     const double waits = std::chrono::duration<double>(driver.totalWait).count();
     const int expectedHeight = height + sections * step;
     if (finalHeight != expectedHeight) {
-        std::fprintf(stderr, "scroll-overhead: final image %d rows tall, expected %d\n", finalHeight, expectedHeight);
+        std::fprintf(stderr, "scroll-overhead: final image %d rows tall, expected %d\n", finalHeight,
+                     expectedHeight);
         return 1;
     }
     std::printf("scroll-overhead: %.2fx vs waits (%d sections of %dx%d, waits %.2f s, total %.2f s, "

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "capture/screen_capture_service.h"
 #include "core/capture_item.h"
 #include "core/error.h"
-#include "capture/screen_capture_service.h"
 
 #include <QImage>
 #include <QRectF>

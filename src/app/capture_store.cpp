@@ -1,12 +1,12 @@
 #include "app/capture_store.h"
 
-#include "core/screen_space.h"
-#include "core/output_file.h"
 #include "core/capture_error.h"
 #include "core/image_operations.h"
+#include "core/output_file.h"
+#include "core/screen_space.h"
 
-#include <QDir>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -38,8 +38,7 @@ CaptureStore::CaptureStore(ImageExportService exportService, AlertPresenter &ale
                            CaptureControllerFactories factories, QObject *parent)
     : QObject(parent), m_platform(platform), m_factories(std::move(factories)),
       m_hasScreenCaptureAccess(platform.preflightScreenCaptureAccess()), m_autosaveDelay(autosaveDelay),
-      m_alerts(alerts), m_captureService(platform),
-      m_exportService(std::move(exportService))
+      m_alerts(alerts), m_captureService(platform), m_exportService(std::move(exportService))
 {
 }
 
@@ -519,14 +518,16 @@ void CaptureStore::pinItem(CaptureItem &item)
     const QRectF visible = screen ? screen->visibleFrame : fallbackScreenFrame;
     PinnedShotRequest request;
     request.image = image;
-    request.frame = QRectF(QPointF(visible.center().x() - size.width() / 2, visible.center().y() - size.height() / 2), size);
+    request.frame = QRectF(
+        QPointF(visible.center().x() - size.width() / 2, visible.center().y() - size.height() / 2), size);
     const QPointer<CaptureStore> self(this);
     request.onClose = [self](PinnedShotController *closed) {
         if (!self)
             return;
         auto &pinned = self->m_pinnedControllers;
-        const auto found = std::find_if(pinned.begin(), pinned.end(),
-                                        [closed](const auto &controller) { return controller.get() == closed; });
+        const auto found = std::find_if(pinned.begin(), pinned.end(), [closed](const auto &controller) {
+            return controller.get() == closed;
+        });
         if (found == pinned.end())
             return;
         std::unique_ptr<PinnedShotController> closing = std::move(*found);

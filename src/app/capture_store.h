@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/capture_controllers.h"
+#include "capture/screen_capture_service.h"
 #include "core/alert_presenter.h"
 #include "core/capture_item.h"
 #include "core/error.h"
 #include "core/platform.h"
-#include "capture/screen_capture_service.h"
 #include "render/image_export_service.h"
 
 #include <QCoroTask>
@@ -117,7 +117,10 @@ public:
     static QSizeF pinnedPanelSize(QSizeF imageSize);
 
     AnnotationWindowController *editorController(const QUuid &itemId) const;
-    const std::vector<std::unique_ptr<PinnedShotController>> &pinnedControllers() const { return m_pinnedControllers; }
+    const std::vector<std::unique_ptr<PinnedShotController>> &pinnedControllers() const
+    {
+        return m_pinnedControllers;
+    }
 
     // --- Quitting ------------------------------------------------------------------------------
     // The quit guard: false (with the reason on screen) during a scrolling capture or when a save

@@ -1,8 +1,8 @@
 #include "capture/screen_capture_service.h"
 
+#include "capture/own_window_exclusion.h"
 #include "core/capture_error.h"
 #include "core/image_operations.h"
-#include "capture/own_window_exclusion.h"
 #include "core/screen_space.h"
 
 #include <cmath>

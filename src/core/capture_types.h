@@ -22,9 +22,9 @@ const QColor &accentBlue();
 enum class CaptureBackgroundStyle { coast, ocean, sunset, lavender, mint, white, pearl, charcoal };
 
 inline constexpr std::array allBackgroundStyles{
-    CaptureBackgroundStyle::coast, CaptureBackgroundStyle::ocean, CaptureBackgroundStyle::sunset,
-    CaptureBackgroundStyle::lavender, CaptureBackgroundStyle::mint, CaptureBackgroundStyle::white,
-    CaptureBackgroundStyle::pearl, CaptureBackgroundStyle::charcoal};
+    CaptureBackgroundStyle::coast,    CaptureBackgroundStyle::ocean,   CaptureBackgroundStyle::sunset,
+    CaptureBackgroundStyle::lavender, CaptureBackgroundStyle::mint,    CaptureBackgroundStyle::white,
+    CaptureBackgroundStyle::pearl,    CaptureBackgroundStyle::charcoal};
 
 QString rawValue(CaptureBackgroundStyle style);
 std::optional<CaptureBackgroundStyle> backgroundStyleFromRawValue(const QString &raw);
@@ -35,9 +35,9 @@ QList<QColor> gradientColors(CaptureBackgroundStyle style);
 enum class AnnotationTool { arrow, line, rectangle, ellipse, highlighter, text, step, pixelate, blur };
 
 inline constexpr std::array allAnnotationTools{
-    AnnotationTool::arrow,       AnnotationTool::line, AnnotationTool::rectangle,
-    AnnotationTool::ellipse,     AnnotationTool::highlighter, AnnotationTool::text,
-    AnnotationTool::step,        AnnotationTool::pixelate,    AnnotationTool::blur};
+    AnnotationTool::arrow,   AnnotationTool::line,        AnnotationTool::rectangle,
+    AnnotationTool::ellipse, AnnotationTool::highlighter, AnnotationTool::text,
+    AnnotationTool::step,    AnnotationTool::pixelate,    AnnotationTool::blur};
 
 QString rawValue(AnnotationTool tool);
 std::optional<AnnotationTool> annotationToolFromRawValue(const QString &raw);

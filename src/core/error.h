@@ -14,9 +14,14 @@ namespace lumisnap {
 template <typename E> struct ErrorTraits;
 
 template <typename E>
-concept ErrorEnum = requires(E e) {
-    { ErrorTraits<E>::domain } -> std::convertible_to<const char *>;
-    { ErrorTraits<E>::message(e) } -> std::convertible_to<QString>;
+concept ErrorEnum = requires(E e)
+{
+    {
+        ErrorTraits<E>::domain
+        } -> std::convertible_to<const char *>;
+    {
+        ErrorTraits<E>::message(e)
+        } -> std::convertible_to<QString>;
 };
 
 // A failure as the user sees it: either a case of one of the program's error enumerations,

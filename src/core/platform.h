@@ -22,24 +22,24 @@ namespace lumisnap {
 // Implementations convert between them; nothing above this interface talks to X directly.
 
 struct ScreenInfo {
-    QString name;                          // the output's name, e.g. "DP-1"
-    QRectF frame;                          // global space, points
-    QRectF visibleFrame;                   // global space, points, without panels and docks
-    QRect rootGeometry;                    // root coordinates, pixels
-    double backingScale = 1.0;             // pixels per point
-    std::optional<quint32> displayNumber;  // stable id of the screen (RandR CRTC or output)
+    QString name;                         // the output's name, e.g. "DP-1"
+    QRectF frame;                         // global space, points
+    QRectF visibleFrame;                  // global space, points, without panels and docks
+    QRect rootGeometry;                   // root coordinates, pixels
+    double backingScale = 1.0;            // pixels per point
+    std::optional<quint32> displayNumber; // stable id of the screen (RandR CRTC or output)
 };
 
 // One top-level window as the window manager lists it.
 struct PlatformWindow {
-    quint32 number = 0;       // the client window's X id
-    int layer = 0;            // 0 for normal and dialog windows, another value for docks, desktops, menus...
-    qint32 ownerPid = 0;      // _NET_WM_PID, 0 when unknown
-    QString ownerName;        // WM_CLASS class, empty when unknown
-    QString title;            // _NET_WM_NAME (or WM_NAME), empty when unknown
-    QRect bounds;             // frame (decorations included), root coordinates
-    double alpha = 1.0;       // _NET_WM_WINDOW_OPACITY as 0..1
-    bool isOnScreen = true;   // mapped and not minimised
+    quint32 number = 0;     // the client window's X id
+    int layer = 0;          // 0 for normal and dialog windows, another value for docks, desktops, menus...
+    qint32 ownerPid = 0;    // _NET_WM_PID, 0 when unknown
+    QString ownerName;      // WM_CLASS class, empty when unknown
+    QString title;          // _NET_WM_NAME (or WM_NAME), empty when unknown
+    QRect bounds;           // frame (decorations included), root coordinates
+    double alpha = 1.0;     // _NET_WM_WINDOW_OPACITY as 0..1
+    bool isOnScreen = true; // mapped and not minimised
 };
 
 // What a window number names, to tell why a window cannot be captured.

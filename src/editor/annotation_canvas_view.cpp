@@ -70,7 +70,8 @@ AnnotationCanvasView::AnnotationCanvasView(AnnotationEditorModel &model, QWidget
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(false);
     m_textField->hide();
-    connect(m_textField, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setEditingText(text); });
+    connect(m_textField, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_model.setEditingText(text); });
     connect(m_textField, &QLineEdit::returnPressed, this, [this] { m_model.commitTextEdit(); });
     connect(m_textField, &AnnotationTextField::focusLost, this, [this] { m_model.commitTextEdit(); });
     connect(m_textField, &AnnotationTextField::undoRequested, this, [this] {
@@ -101,9 +102,9 @@ CanvasGeometry AnnotationCanvasView::geometry() const
 {
     const auto &cached = m_model.previewCache().raster();
     const QRectF unit(0, 0, 1, 1);
-    return canvasGeometry(QSizeF(size()), raster().deviceIndependentSize(), cached ? cached->sourceFrame : unit,
-                          cached ? cached->contentFrame : unit, cached ? cached->cornerRadiusFraction : 0,
-                          pixelSize(m_model.item().baseImage));
+    return canvasGeometry(QSizeF(size()), raster().deviceIndependentSize(),
+                          cached ? cached->sourceFrame : unit, cached ? cached->contentFrame : unit,
+                          cached ? cached->cornerRadiusFraction : 0, pixelSize(m_model.item().baseImage));
 }
 
 void AnnotationCanvasView::rasterChanged(const QRect &area)
@@ -125,7 +126,8 @@ const QImage *AnnotationCanvasView::displayImage(const QRectF &imageRect)
 {
     const QImage &image = raster();
     const double ratio = devicePixelRatioF();
-    const QSize shown(int(std::lround(imageRect.width() * ratio)), int(std::lround(imageRect.height() * ratio)));
+    const QSize shown(int(std::lround(imageRect.width() * ratio)),
+                      int(std::lround(imageRect.height() * ratio)));
     if (shown.width() >= image.width() || shown.height() >= image.height())
         return nullptr; // shown at its size or larger: drawn as it is
     if (!m_displayValid || m_display.image().size() != shown || m_display.rasterSize() != image.size()) {
@@ -138,7 +140,8 @@ const QImage *AnnotationCanvasView::displayImage(const QRectF &imageRect)
 const QImage &AnnotationCanvasView::shadow(const QRectF &imageRect)
 {
     const double ratio = devicePixelRatioF();
-    const QSize size(int(std::lround(imageRect.width() * ratio)), int(std::lround(imageRect.height() * ratio)));
+    const QSize size(int(std::lround(imageRect.width() * ratio)),
+                     int(std::lround(imageRect.height() * ratio)));
     // Only the outline of the raster matters: it changes with its size and with the background.
     const qint64 shape = m_model.item().usesGradientBackground() ? 1 : 0;
     if (m_shadowFor == size && m_shadowRaster == shape && !m_shadow.isNull())

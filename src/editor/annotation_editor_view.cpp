@@ -46,13 +46,27 @@ AnnotationEditorView::AnnotationEditorView(std::shared_ptr<CaptureItem> item,
 {
     setMinimumSize(820, 560);
     AnnotationSidebarView::Callbacks callbacks;
-    callbacks.selectTool = [this](AnnotationTool tool) { m_model.selectTool(tool); };
-    callbacks.selectColor = [this](AnnotationColor colour) { m_model.setSelectedColor(colour); };
-    callbacks.selectWidth = [this](StrokeWidth width) { m_model.setSelectedWidth(width); };
-    callbacks.toggleBackground = [this] { m_model.toggleBackground(); };
-    callbacks.selectBackgroundStyle = [this](CaptureBackgroundStyle style) { m_model.setBackgroundStyle(style); };
-    callbacks.undo = [this] { m_model.undo(); };
-    callbacks.apply = [this] { m_model.apply(); };
+    callbacks.selectTool = [this](AnnotationTool tool) {
+        m_model.selectTool(tool);
+    };
+    callbacks.selectColor = [this](AnnotationColor colour) {
+        m_model.setSelectedColor(colour);
+    };
+    callbacks.selectWidth = [this](StrokeWidth width) {
+        m_model.setSelectedWidth(width);
+    };
+    callbacks.toggleBackground = [this] {
+        m_model.toggleBackground();
+    };
+    callbacks.selectBackgroundStyle = [this](CaptureBackgroundStyle style) {
+        m_model.setBackgroundStyle(style);
+    };
+    callbacks.undo = [this] {
+        m_model.undo();
+    };
+    callbacks.apply = [this] {
+        m_model.apply();
+    };
     m_sidebar = new AnnotationSidebarView(std::move(callbacks), this);
     m_hintBar = new AnnotationHintBar(m_model, this);
     m_canvas = new AnnotationCanvasView(m_model, this);

@@ -17,7 +17,8 @@ namespace {
 
 class TextLabel : public QWidget {
 public:
-    TextLabel(const QString &text, QFont font, QWidget *parent) : QWidget(parent), m_text(text), m_font(std::move(font))
+    TextLabel(const QString &text, QFont font, QWidget *parent)
+        : QWidget(parent), m_text(text), m_font(std::move(font))
     {
         setFixedHeight(QFontMetrics(m_font).height());
         setAccessibleName(text);
@@ -102,26 +103,32 @@ AnnotationSidebarView::AnnotationSidebarView(Callbacks callbacks, QWidget *paren
     QStringList sizes;
     for (StrokeWidth width : allStrokeWidths)
         sizes << displayName(width);
-    m_size = new SegmentedControl(sizes, [this](int index) {
-        if (m_callbacks.selectWidth)
-            m_callbacks.selectWidth(allStrokeWidths[std::size_t(index)]);
-    }, m_styleGroup);
+    m_size = new SegmentedControl(
+        sizes,
+        [this](int index) {
+            if (m_callbacks.selectWidth)
+                m_callbacks.selectWidth(allStrokeWidths[std::size_t(index)]);
+        },
+        m_styleGroup);
     m_size->setAccessibleName(QStringLiteral("Size"));
     group->addWidget(m_size);
     group->addWidget(new Divider(Qt::Horizontal, m_styleGroup));
     column->addWidget(m_styleGroup);
 
-    m_backgroundSwitch = new SwitchButton(QStringLiteral("paintpalette"), QStringLiteral("Background"), content);
+    m_backgroundSwitch =
+        new SwitchButton(QStringLiteral("paintpalette"), QStringLiteral("Background"), content);
     connect(m_backgroundSwitch, &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.toggleBackground)
             m_callbacks.toggleBackground();
     });
     column->addWidget(m_backgroundSwitch);
 
-    m_picker = new BackgroundStylePicker([this](CaptureBackgroundStyle style) {
-        if (m_callbacks.selectBackgroundStyle)
-            m_callbacks.selectBackgroundStyle(style);
-    }, content);
+    m_picker = new BackgroundStylePicker(
+        [this](CaptureBackgroundStyle style) {
+            if (m_callbacks.selectBackgroundStyle)
+                m_callbacks.selectBackgroundStyle(style);
+        },
+        content);
     column->addWidget(m_picker);
     column->addStretch(1);
     scroll->setWidget(content);

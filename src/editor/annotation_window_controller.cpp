@@ -1,8 +1,8 @@
 #include "editor/annotation_window_controller.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScreen>
 
 namespace lumisnap {
@@ -37,13 +37,13 @@ void AnnotationEditorWindow::closeEvent(QCloseEvent *event)
         std::exchange(m_onClose, nullptr)();
 }
 
-AnnotationWindowControllerImpl::AnnotationWindowControllerImpl(AnnotationWindowRequest request,
-                                                               AnnotationEditorModel::ErrorHandler presentError,
-                                                               std::function<void(QWidget &)> activate)
+AnnotationWindowControllerImpl::AnnotationWindowControllerImpl(
+    AnnotationWindowRequest request, AnnotationEditorModel::ErrorHandler presentError,
+    std::function<void(QWidget &)> activate)
     : m_activate(std::move(activate))
 {
-    m_window = new AnnotationEditorWindow(std::move(request.item), std::move(request.onApply), std::move(presentError),
-                                          std::move(request.onClose));
+    m_window = new AnnotationEditorWindow(std::move(request.item), std::move(request.onApply),
+                                          std::move(presentError), std::move(request.onClose));
     // Centred on the main screen's visible area.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), kInitialSize);
@@ -81,11 +81,12 @@ void AnnotationWindowControllerImpl::close()
 std::function<std::unique_ptr<AnnotationWindowController>(AnnotationWindowRequest)>
 makeAnnotationWindowFactory(AlertPresenter &alerts, Platform &platform)
 {
-    return [&alerts, &platform](AnnotationWindowRequest request) -> std::unique_ptr<AnnotationWindowController> {
-        return std::make_unique<AnnotationWindowControllerImpl>(
-            std::move(request), [&alerts](const Error &error) { alerts.presentError(error); },
-            [&platform](QWidget &window) { platform.activateWindow(quint32(window.winId())); });
-    };
+    return
+        [&alerts, &platform](AnnotationWindowRequest request) -> std::unique_ptr<AnnotationWindowController> {
+            return std::make_unique<AnnotationWindowControllerImpl>(
+                std::move(request), [&alerts](const Error &error) { alerts.presentError(error); },
+                [&platform](QWidget &window) { platform.activateWindow(quint32(window.winId())); });
+        };
 }
 
 } // namespace lumisnap

@@ -35,7 +35,8 @@ private:
 class AnnotationWindowControllerImpl : public AnnotationWindowController {
 public:
     // `activate` raises and focuses a top-level window the way the desktop allows it.
-    AnnotationWindowControllerImpl(AnnotationWindowRequest request, AnnotationEditorModel::ErrorHandler presentError,
+    AnnotationWindowControllerImpl(AnnotationWindowRequest request,
+                                   AnnotationEditorModel::ErrorHandler presentError,
                                    std::function<void(QWidget &)> activate);
     ~AnnotationWindowControllerImpl() override;
 

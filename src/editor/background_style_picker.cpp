@@ -55,7 +55,8 @@ void drawSwatch(QPainter &painter, const QRectF &rect, double radius, CaptureBac
 // title below.
 class StyleCell : public PaintedButton {
 public:
-    StyleCell(CaptureBackgroundStyle style, bool selected, QWidget *parent) : PaintedButton(parent), m_style(style)
+    StyleCell(CaptureBackgroundStyle style, bool selected, QWidget *parent)
+        : PaintedButton(parent), m_style(style)
     {
         setCheckable(true);
         setChecked(selected);
@@ -177,7 +178,8 @@ void BackgroundStylePalette::hideEvent(QHideEvent *event)
     Q_EMIT closed();
 }
 
-BackgroundStylePicker::BackgroundStylePicker(std::function<void(CaptureBackgroundStyle)> select, QWidget *parent)
+BackgroundStylePicker::BackgroundStylePicker(std::function<void(CaptureBackgroundStyle)> select,
+                                             QWidget *parent)
     : PaintedButton(parent), m_select(std::move(select))
 {
     setToolTip(QStringLiteral("Choose a background"));
@@ -229,7 +231,8 @@ void BackgroundStylePicker::setPresented(bool presented)
     QPoint topLeft(anchor.x(), anchor.y() - palette->height() / 2);
     if (const QScreen *screen = this->screen()) {
         const QRect available = screen->availableGeometry();
-        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - palette->height())));
+        topLeft.setY(std::clamp(topLeft.y(), available.top(),
+                                std::max(available.top(), available.bottom() - palette->height())));
     }
     palette->move(topLeft);
     palette->show();
@@ -250,7 +253,8 @@ void BackgroundStylePicker::paintEvent(QPaintEvent *)
     const EditorColors colours = EditorColors::from(palette());
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(colours.controlBorder, 1));
-    painter.setBrush(isDown() || isPresented() ? colours.controlBackground.darker(108) : colours.controlBackground);
+    painter.setBrush(isDown() || isPresented() ? colours.controlBackground.darker(108)
+                                               : colours.controlBackground);
     painter.drawRoundedRect(frame, 6, 6);
     // Face: swatch, title, flexible space, chevron; 6 of padding, 8 between.
     const QRectF swatch(6, (height() - 24) / 2.0, 32, 24);
@@ -260,7 +264,8 @@ void BackgroundStylePicker::paintEvent(QPaintEvent *)
     const double chevron = 10;
     painter.drawText(QRectF(swatch.right() + 8, 0, width() - swatch.right() - 8 - 8 - chevron - 6, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, title(m_selection));
-    drawSymbol(painter, QStringLiteral("chevron.down"), QRectF(width() - 6 - chevron, (height() - chevron) / 2.0, chevron, chevron),
+    drawSymbol(painter, QStringLiteral("chevron.down"),
+               QRectF(width() - 6 - chevron, (height() - chevron) / 2.0, chevron, chevron),
                colours.primaryLabel);
 }
 

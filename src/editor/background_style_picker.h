@@ -19,8 +19,9 @@ void fillWithStyle(QPainter &painter, const QPainterPath &shape, CaptureBackgrou
 class BackgroundStylePalette : public QWidget {
     Q_OBJECT
 public:
-    BackgroundStylePalette(CaptureBackgroundStyle selection, std::function<void(CaptureBackgroundStyle)> select,
-                           std::function<void()> onSelect, QWidget *parent = nullptr);
+    BackgroundStylePalette(CaptureBackgroundStyle selection,
+                           std::function<void(CaptureBackgroundStyle)> select, std::function<void()> onSelect,
+                           QWidget *parent = nullptr);
     // The arrow's length on the leading edge, when shown as a popover.
     static constexpr int kArrow = 9;
 

@@ -33,14 +33,15 @@ bool CanvasGeometry::isOnSource(QPointF p) const
            p.x() <= sourceRect.right() && p.y() >= sourceRect.top() && p.y() <= sourceRect.bottom();
 }
 
-CanvasGeometry canvasGeometry(QSizeF area, QSizeF raster, const QRectF &sourceFrame, const QRectF &contentFrame,
-                              double cornerRadiusFraction, QSizeF basePixels)
+CanvasGeometry canvasGeometry(QSizeF area, QSizeF raster, const QRectF &sourceFrame,
+                              const QRectF &contentFrame, double cornerRadiusFraction, QSizeF basePixels)
 {
     CanvasGeometry g;
     if (raster.width() > 0 && raster.height() > 0) {
         const double k0 = 0.92 * std::min(area.width() / raster.width(), area.height() / raster.height());
         const QSizeF size = raster * k0;
-        g.imageRect = QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+        g.imageRect =
+            QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
     }
     g.sourceRect = within(g.imageRect, sourceFrame);
     g.contentRect = within(g.imageRect, contentFrame);

@@ -10,11 +10,11 @@ namespace lumisnap {
 // points). The raster (the preview, or the base image without one) fills the image rectangle;
 // annotation positions, fractions of the base image, map through the source rectangle.
 struct CanvasGeometry {
-    QRectF imageRect;            // where the raster is drawn: 92 % of the fitting size, centred
-    QRectF sourceRect;           // where the whole base image lies
-    QRectF contentRect;          // where the visible screenshot lies; marks are clipped to it
+    QRectF imageRect;   // where the raster is drawn: 92 % of the fitting size, centred
+    QRectF sourceRect;  // where the whole base image lies
+    QRectF contentRect; // where the visible screenshot lies; marks are clipped to it
     double contentCornerRadius = 0;
-    double viewScale = 0;        // screen points per pixel of the base image
+    double viewScale = 0; // screen points per pixel of the base image
 
     // The normalised image point under a canvas point, each component clamped to 0...1.
     QPointF normalized(QPointF canvasPoint) const;

@@ -49,8 +49,9 @@ void DownscaledImage::update(const QImage &raster, const QRect &rasterArea)
     // Output pixels whose span meets the area: one more on each side covers the rounding.
     const double sx = double(m_image.width()) / raster.width();
     const double sy = double(m_image.height()) / raster.height();
-    const QRect out(QPoint(int(std::floor(area.left() * sx)) - 1, int(std::floor(area.top() * sy)) - 1),
-                    QPoint(int(std::ceil((area.right() + 1) * sx)), int(std::ceil((area.bottom() + 1) * sy))));
+    const QRect out(
+        QPoint(int(std::floor(area.left() * sx)) - 1, int(std::floor(area.top() * sy)) - 1),
+        QPoint(int(std::ceil((area.right() + 1) * sx)), int(std::ceil((area.bottom() + 1) * sy))));
     compute(raster, out.intersected(m_image.rect()));
 }
 

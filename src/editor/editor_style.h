@@ -15,10 +15,10 @@ struct EditorColors {
     QColor windowBackground; // the canvas behind the capture
     QColor barBackground;    // the hint bar
     QColor sidebarBackground;
-    QColor separator;        // dividers
+    QColor separator;         // dividers
     QColor controlBackground; // bordered buttons, the segmented control, the switch when off
     QColor controlBorder;
-    QColor selectedSegment;  // the chosen segment's face
+    QColor selectedSegment; // the chosen segment's face
     QColor popoverBackground;
 
     static EditorColors from(const QPalette &palette);

@@ -101,7 +101,8 @@ void ToolRowButton::paintEvent(QPaintEvent *)
 
 // --- Colour swatches --------------------------------------------------------------------------
 
-ColorSwatchButton::ColorSwatchButton(AnnotationColor color, QWidget *parent) : PaintedButton(parent), m_color(color)
+ColorSwatchButton::ColorSwatchButton(AnnotationColor color, QWidget *parent)
+    : PaintedButton(parent), m_color(color)
 {
     setCheckable(true);
     setToolTip(displayName(color));
@@ -160,7 +161,8 @@ protected:
 
 } // namespace
 
-SegmentedControl::SegmentedControl(const QStringList &labels, std::function<void(int)> onChoose, QWidget *parent)
+SegmentedControl::SegmentedControl(const QStringList &labels, std::function<void(int)> onChoose,
+                                   QWidget *parent)
     : QWidget(parent)
 {
     for (int i = 0; i < labels.size(); ++i) {
@@ -252,7 +254,8 @@ void SwitchButton::paintEvent(QPaintEvent *)
     drawSymbol(painter, m_symbol, symbol, colours.primaryLabel);
     painter.setPen(colours.primaryLabel);
     painter.setFont(bodyFont());
-    painter.drawText(QRectF(symbol.right() + 6, 0, width() - 60, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(symbol.right() + 6, 0, width() - 60, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
     // The switch itself, small: 26 x 15 at the trailing edge.
     const QRectF track(width() - 27, (height() - 15) / 2.0, 26, 15);
     QColor off = colours.primaryLabel;
@@ -261,7 +264,8 @@ void SwitchButton::paintEvent(QPaintEvent *)
     painter.setBrush(m_on ? accentBlue() : off);
     painter.drawRoundedRect(track, 7.5, 7.5);
     const double knob = 13;
-    const QPointF centre(m_on ? track.right() - 1 - knob / 2 : track.left() + 1 + knob / 2, track.center().y());
+    const QPointF centre(m_on ? track.right() - 1 - knob / 2 : track.left() + 1 + knob / 2,
+                         track.center().y());
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(centre, knob / 2, knob / 2);

@@ -123,7 +123,8 @@ const std::map<QString, Drawing> &drawings()
              palette.cubicTo(14.5, 4.2, 11.6, 1.8, 8, 1.8);
              p.drawPath(palette);
              fill(p, c);
-             for (const QPointF &dot : {QPointF(5, 6.5), QPointF(8, 4.6), QPointF(11.1, 6), QPointF(4.6, 9.9)})
+             for (const QPointF &dot :
+                  {QPointF(5, 6.5), QPointF(8, 4.6), QPointF(11.1, 6), QPointF(4.6, 9.9)})
                  p.drawEllipse(dot, 1.1, 1.1);
          }},
         {QStringLiteral("arrow.uturn.backward"),

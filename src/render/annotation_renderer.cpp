@@ -3,15 +3,15 @@
 #include "core/capture_error.h"
 #include "core/image_operations.h"
 #include "core/large_image.h"
-#include "render/gaussian_blur.h"
 #include "core/parallel_for.h"
+#include "render/gaussian_blur.h"
 
 #include <QFontDatabase>
 #include <QPainter>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -191,8 +191,8 @@ bool applyBlurs(QImage &target, const QImage &window, QPoint windowOrigin, const
     const uchar *windowBits = window.constBits();
     const qsizetype windowStride = window.bytesPerLine();
     struct Scratch {
-        std::vector<float> keep;   // per pixel of a row: how much of the unblurred pixel remains
-        std::vector<int> patchAt;  // per pixel of a row: a patch that holds its blurred value
+        std::vector<float> keep;  // per pixel of a row: how much of the unblurred pixel remains
+        std::vector<int> patchAt; // per pixel of a row: a patch that holds its blurred value
     };
     // Mixing is light work per pixel: threads pay off on smaller areas than for the blur.
     const int threads = threadsFor(qint64(area.width()) * area.height() * 4);

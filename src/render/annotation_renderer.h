@@ -4,8 +4,8 @@
 #include "core/error.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QList>
+#include <QPainter>
 #include <QRect>
 #include <QRectF>
 #include <QSize>

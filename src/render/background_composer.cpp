@@ -235,8 +235,7 @@ public:
         // A corner rounds at most half the content's shorter side.
         const double radius =
             std::clamp(layout.cornerRadius, 0.0, std::min(content.width(), content.height()) / 2.0);
-        return CanvasComposer(content, int(std::lround(layout.borderWidth)), radius,
-                              style);
+        return CanvasComposer(content, int(std::lround(layout.borderWidth)), radius, style);
     }
 
     QSize canvasSize() const { return {m_wc, m_hc}; }
@@ -322,8 +321,9 @@ public:
 private:
     CanvasComposer(QRect content, int border, double cornerRadius, CaptureBackgroundStyle style)
         : m_content(content), m_border(border), m_wc(content.width() + 2 * border),
-          m_hc(content.height() + 2 * border), m_table(gradientTable(gradientColors(style))),
-          m_outer{0, 0, double(m_wc), double(m_hc), canvasCornerRadius(m_wc, m_hc)},
+          m_hc(content.height() + 2 * border),
+          m_table(gradientTable(gradientColors(style))), m_outer{0, 0, double(m_wc), double(m_hc),
+                                                                 canvasCornerRadius(m_wc, m_hc)},
           m_inner{double(border), double(border), double(border + content.width()),
                   double(border + content.height()), cornerRadius},
           // The gradient runs from the top-left to the bottom-right corner: t is the pixel

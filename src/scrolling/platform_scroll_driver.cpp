@@ -39,8 +39,8 @@ Region rootRegion(Platform &platform, const QRectF &rect)
     if (local.isNull())
         return {};
     const double scale = effectiveScale(screen->backingScale);
-    const QPoint origin = screen->rootGeometry.topLeft() +
-                          QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
+    const QPoint origin =
+        screen->rootGeometry.topLeft() + QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
     const QRect root = QRect(origin, ScreenCaptureService::scaledPixelSize(local.size(), scale))
                            .intersected(screen->rootGeometry);
     return {root, scale};
@@ -57,13 +57,15 @@ QString ErrorTraits<ScrollDriverError>::message(ScrollDriverError error)
 {
     switch (error) {
     case ScrollDriverError::permission:
-        return QStringLiteral("Allow Lumisnap in System Settings → Privacy & Security → Accessibility, then try "
-                              "again. You can also turn off Auto-Scroll.");
+        return QStringLiteral(
+            "Allow Lumisnap in System Settings → Privacy & Security → Accessibility, then try "
+            "again. You can also turn off Auto-Scroll.");
     case ScrollDriverError::noTarget:
         return QStringLiteral("Select scrolling content inside an app window, then start a new capture.");
     case ScrollDriverError::targetChanged:
-        return QStringLiteral("Capture paused because the selected window moved, closed, or was covered. Bring "
-                              "it back before resuming.");
+        return QStringLiteral(
+            "Capture paused because the selected window moved, closed, or was covered. Bring "
+            "it back before resuming.");
     case ScrollDriverError::eventUnavailable:
         return QStringLiteral(
             "Auto-Scroll could not send a scroll event. Turn off Auto-Scroll to scroll manually.");
@@ -80,7 +82,8 @@ std::optional<ScrollTarget> findScrollTarget(const QList<PlatformWindow> &window
     if (captureBounds.isEmpty())
         return std::nullopt;
     // The middle of the region (QRect::center() rounds towards the top-left pixel).
-    const QPoint point(captureBounds.x() + captureBounds.width() / 2, captureBounds.y() + captureBounds.height() / 2);
+    const QPoint point(captureBounds.x() + captureBounds.width() / 2,
+                       captureBounds.y() + captureBounds.height() / 2);
     for (const PlatformWindow &window : windows) {
         // Windows that do not name their process are other programs' windows: ours always do.
         if (!window.isOnScreen || isOwn(window, ownPid) || window.layer != 0 || window.bounds.isEmpty() ||
@@ -122,13 +125,15 @@ QList<QRect> ownInputWindowFrames()
             (window->windowStates() & Qt::WindowMinimized))
             continue;
         const QScreen *screen = window->screen();
-        frames.append(screen ? qtToRootRect(window->frameGeometry(), screen->geometry(), screen->devicePixelRatio())
-                             : window->frameGeometry());
+        frames.append(
+            screen ? qtToRootRect(window->frameGeometry(), screen->geometry(), screen->devicePixelRatio())
+                   : window->frameGeometry());
     }
     return frames;
 }
 
-PlatformScrollDriver::PlatformScrollDriver(Platform &platform, const QRectF &rect, OwnWindowFrames ownWindowFrames)
+PlatformScrollDriver::PlatformScrollDriver(Platform &platform, const QRectF &rect,
+                                           OwnWindowFrames ownWindowFrames)
     : m_platform(platform), m_rect(rect), m_ownWindowFrames(std::move(ownWindowFrames))
 {
     const Region region = rootRegion(platform, rect);
@@ -172,12 +177,13 @@ Expected<void> PlatformScrollDriver::scroll(double distance)
         return valid;
     if (m_ownWindowFrames) {
         const QList<QRect> frames = m_ownWindowFrames();
-        if (std::any_of(frames.begin(), frames.end(), [&](const QRect &f) { return f.contains(m_target->point); }))
+        if (std::any_of(frames.begin(), frames.end(),
+                        [&](const QRect &f) { return f.contains(m_target->point); }))
             return ScrollDriverError::targetChanged; // the clicks would reach our own window
     }
 
-    const double points = std::clamp(std::isfinite(distance) ? distance : minimumDistance, minimumDistance,
-                                     maximumDistance);
+    const double points =
+        std::clamp(std::isfinite(distance) ? distance : minimumDistance, minimumDistance, maximumDistance);
     const int clicks = m_calibration.clicksFor(points * m_scale);
 
     // The clicks need the pointer over the target. Put it back afterwards, unless the user has

@@ -16,11 +16,11 @@ namespace lumisnap {
 
 // The window that receives the scroll events. Everything in root coordinates (pixels, y down).
 struct ScrollTarget {
-    qint32 pid = 0;          // the owner's process id, 0 when the window does not tell
-    quint32 windowID = 0;    // the client window
-    QRect bounds;            // its frame, as the window list reported it when it was found
-    QPoint point;            // the centre of the captured region: scroll events go here
-    QRect captureBounds;     // the captured region
+    qint32 pid = 0;       // the owner's process id, 0 when the window does not tell
+    quint32 windowID = 0; // the client window
+    QRect bounds;         // its frame, as the window list reported it when it was found
+    QPoint point;         // the centre of the captured region: scroll events go here
+    QRect captureBounds;  // the captured region
 
     friend bool operator==(const ScrollTarget &, const ScrollTarget &) = default;
 };

@@ -152,7 +152,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const QPalette &pal = palette();
     const double fade = isEnabled() ? 1.0 : 0.45;
     painter.setPen(withAlpha(pal.color(QPalette::WindowText), fade));
-    painter.drawText(QRectF(0, 0, trackRect().left() - labelGap, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(QRectF(0, 0, trackRect().left() - labelGap, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
 
     const QRectF track = trackRect();
     const double radius = track.height() / 2;
@@ -278,8 +279,9 @@ ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model,
     column->addLayout(content);
 
     column->addStretch(1);
-    auto *note = secondaryLabel(QStringLiteral("Keep fixed headers outside the selection. Keep the window in place."),
-                                resized(base, -1.5));
+    auto *note =
+        secondaryLabel(QStringLiteral("Keep fixed headers outside the selection. Keep the window in place."),
+                       resized(base, -1.5));
     note->setWordWrap(true);
     column->addWidget(note);
 
@@ -316,12 +318,13 @@ ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model,
         if (m_model)
             m_model->finish();
     });
-    connect(m_accessibility, &QPushButton::clicked, this, &ScrollingCaptureControls::accessibilitySettingsRequested);
+    connect(m_accessibility, &QPushButton::clicked, this,
+            &ScrollingCaptureControls::accessibilitySettingsRequested);
 
     for (auto signal : {&ScrollingCaptureModel::phaseChanged, &ScrollingCaptureModel::sectionsChanged,
                         &ScrollingCaptureModel::pixelHeightChanged, &ScrollingCaptureModel::previewChanged,
-                        &ScrollingCaptureModel::needsPermissionChanged, &ScrollingCaptureModel::autoScrollChanged,
-                        &ScrollingCaptureModel::statusChanged})
+                        &ScrollingCaptureModel::needsPermissionChanged,
+                        &ScrollingCaptureModel::autoScrollChanged, &ScrollingCaptureModel::statusChanged})
         connect(&model, signal, this, &ScrollingCaptureControls::refresh);
     refresh();
 }

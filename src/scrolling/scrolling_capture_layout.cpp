@@ -23,7 +23,9 @@ QPointF controlsPanelOrigin(const QRectF &visibleFrame, const QRectF &region, co
     const double top = std::max(bottom, v.bottom() - h - margin);
     const std::array<QPointF, 4> candidates{QPointF(right, top), QPointF(left, top), QPointF(right, bottom),
                                             QPointF(left, bottom)};
-    const auto panelAt = [&](QPointF origin) { return QRectF(origin, panelSize); };
+    const auto panelAt = [&](QPointF origin) {
+        return QRectF(origin, panelSize);
+    };
     for (const QPointF &origin : candidates) {
         if (!panelAt(origin).intersects(region))
             return origin;
@@ -56,9 +58,9 @@ QList<QRectF> outlineDashes(const QSizeF &windowSize)
     };
     const double innerW = w - lineWidth;
     const double innerH = h - lineWidth;
-    const std::array<Side, 4> sides{Side{{half, half}, {1, 0}, innerW}, Side{{w - half, half}, {0, 1}, innerH},
-                                    Side{{w - half, h - half}, {-1, 0}, innerW},
-                                    Side{{half, h - half}, {0, -1}, innerH}};
+    const std::array<Side, 4> sides{
+        Side{{half, half}, {1, 0}, innerW}, Side{{w - half, half}, {0, 1}, innerH},
+        Side{{w - half, h - half}, {-1, 0}, innerW}, Side{{half, h - half}, {0, -1}, innerH}};
     const double perimeter = 2 * (innerW + innerH);
 
     // A piece of the centre line from arc length a to b on one side, thickened to the line width.
@@ -104,7 +106,8 @@ QRect globalToQtRect(const Platform &platform, const QRectF &globalRect)
     const QRectF local(globalRect.left() - screen->frame.left(), screen->frame.bottom() - globalRect.bottom(),
                        globalRect.width(), globalRect.height());
     const double scale = effectiveScale(screen->backingScale);
-    const QRect root(screen->rootGeometry.topLeft() + QPoint(qRound(local.left() * scale), qRound(local.top() * scale)),
+    const QRect root(screen->rootGeometry.topLeft() +
+                         QPoint(qRound(local.left() * scale), qRound(local.top() * scale)),
                      QSize(qRound(local.width() * scale), qRound(local.height() * scale)));
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         for (const QScreen *qscreen : QGuiApplication::screens()) {

@@ -10,7 +10,8 @@ namespace lumisnap {
 namespace {
 
 const QString readyText = QStringLiteral("Ready to capture. Auto-Scroll will move the page for you.");
-const QString autoScrollText = QStringLiteral("Scrolling and capturing… You can pause or finish at any time.");
+const QString autoScrollText =
+    QStringLiteral("Scrolling and capturing… You can pause or finish at any time.");
 const QString manualText = QStringLiteral("Scroll down slowly. New content is captured automatically.");
 const QString pausingText = QStringLiteral("Pausing after the current section…");
 const QString pausedText = QStringLiteral("Paused. Resume to continue, or Done to keep this capture.");
@@ -37,9 +38,9 @@ double ScrollingCaptureModel::scrollDistance(double height)
     return std::max(1.0, 0.35 * height);
 }
 
-Expected<std::unique_ptr<ScrollingCaptureModel>> ScrollingCaptureModel::create(const QImage &initialImage,
-                                                                               const QRectF &rect,
-                                                                               std::unique_ptr<ScrollDriver> driver)
+Expected<std::unique_ptr<ScrollingCaptureModel>>
+ScrollingCaptureModel::create(const QImage &initialImage, const QRectF &rect,
+                              std::unique_ptr<ScrollDriver> driver)
 {
     if (initialImage.isNull())
         return CaptureError::emptyCapture;
@@ -53,7 +54,8 @@ Expected<std::unique_ptr<ScrollingCaptureModel>> ScrollingCaptureModel::create(c
         new ScrollingCaptureModel(rect, scale, std::move(driver), std::move(*stitcher), initialImage));
 }
 
-ScrollingCaptureModel::ScrollingCaptureModel(const QRectF &rect, double scale, std::unique_ptr<ScrollDriver> driver,
+ScrollingCaptureModel::ScrollingCaptureModel(const QRectF &rect, double scale,
+                                             std::unique_ptr<ScrollDriver> driver,
                                              ScrollingImageStitcher stitcher, const QImage &initialImage)
     : m_pixelHeight(initialImage.height()), m_preview(initialImage), m_status(readyText), m_rect(rect),
       m_stitcher(std::make_unique<AsyncScrollingImageStitcher>(std::move(stitcher))), m_scale(scale),
@@ -186,7 +188,8 @@ void ScrollingCaptureModel::cancel()
 
 // --- The loop ---------------------------------------------------------------------------------
 
-QCoro::Task<> ScrollingCaptureModel::fail(QPointer<ScrollingCaptureModel> self, Error error, CancellationToken token)
+QCoro::Task<> ScrollingCaptureModel::fail(QPointer<ScrollingCaptureModel> self, Error error,
+                                          CancellationToken token)
 {
     if (!self || self->m_phase == Phase::closed)
         co_return;
@@ -242,7 +245,9 @@ QCoro::Task<Expected<QImage>> ScrollingCaptureModel::waitAndCapture(QPointer<Scr
 QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, CancellationToken token)
 {
     // Every suspension may outlive the model: `self` is checked after each one.
-    const auto cancelled = [&token] { return token.isCancelled(); };
+    const auto cancelled = [&token] {
+        return token.isCancelled();
+    };
 
     if (!self->m_hasStarted) {
         // The first real frame replaces the initial image: the selection may have changed since.
@@ -294,7 +299,8 @@ QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, C
 
         const bool scrolled = self->m_autoScroll;
         if (scrolled) {
-            if (Expected<void> moved = self->m_driver->scroll(scrollDistance(self->m_rect.height())); !moved) {
+            if (Expected<void> moved = self->m_driver->scroll(scrollDistance(self->m_rect.height()));
+                !moved) {
                 co_await fail(self, moved.error(), token);
                 co_return;
             }

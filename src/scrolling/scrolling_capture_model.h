@@ -50,8 +50,8 @@ public:
 
     // Starts from the image of the selected region (`rect`, global space, points). Fails with
     // CaptureError::emptyCapture for a null image and with the stitcher's creation errors.
-    static Expected<std::unique_ptr<ScrollingCaptureModel>> create(const QImage &initialImage, const QRectF &rect,
-                                                                   std::unique_ptr<ScrollDriver> driver);
+    static Expected<std::unique_ptr<ScrollingCaptureModel>>
+    create(const QImage &initialImage, const QRectF &rect, std::unique_ptr<ScrollDriver> driver);
     ~ScrollingCaptureModel() override;
 
     // --- Observable state ---------------------------------------------------------------------

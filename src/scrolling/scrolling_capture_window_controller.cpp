@@ -11,8 +11,9 @@
 namespace lumisnap {
 
 Expected<std::unique_ptr<ScrollingCaptureWindowController>>
-ScrollingCaptureWindowController::create(ScrollingCaptureRequest request, std::unique_ptr<ScrollDriver> driver,
-                                         Platform &platform, SettingsOpener openAccessibilitySettings)
+ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
+                                         std::unique_ptr<ScrollDriver> driver, Platform &platform,
+                                         SettingsOpener openAccessibilitySettings)
 {
     Expected<std::unique_ptr<ScrollingCaptureModel>> model =
         ScrollingCaptureModel::create(request.firstImage, request.rect, std::move(driver));
@@ -23,9 +24,9 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request, std::u
     ScrollingCaptureWindowController &c = *controller;
 
     // The panel: a floating tool window that stays above the target and never takes the focus.
-    c.m_panel = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                                                       Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                       Qt::WindowCloseButtonHint);
+    c.m_panel = std::make_unique<QWidget>(
+        nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                     Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     c.m_panel->setWindowTitle(QStringLiteral("Scrolling Capture"));
     c.m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QVBoxLayout(c.m_panel.get());
@@ -61,8 +62,8 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request, std::u
     return controller;
 }
 
-ScrollingCaptureWindowController::ScrollingCaptureWindowController(std::unique_ptr<ScrollingCaptureModel> model,
-                                                                   Platform &platform)
+ScrollingCaptureWindowController::ScrollingCaptureWindowController(
+    std::unique_ptr<ScrollingCaptureModel> model, Platform &platform)
     : m_model(std::move(model)), m_platform(platform)
 {
 }
@@ -81,7 +82,8 @@ ScrollingCaptureWindowController::~ScrollingCaptureWindowController()
 
 void ScrollingCaptureWindowController::place()
 {
-    const std::optional<ScreenInfo> screen = ScreenCaptureService(m_platform).screenContaining(m_model->rect());
+    const std::optional<ScreenInfo> screen =
+        ScreenCaptureService(m_platform).screenContaining(m_model->rect());
     const QRectF visible = screen ? screen->visibleFrame : QRectF(0, 0, 1440, 900);
     m_placedFrameSize = m_panel->frameGeometry().size();
     const QSizeF size(m_placedFrameSize);
@@ -147,11 +149,12 @@ void ScrollingCaptureWindowController::cancel()
 std::function<Expected<std::unique_ptr<ScrollingCaptureController>>(ScrollingCaptureRequest)>
 makeScrollingCaptureFactory(Platform &platform)
 {
-    return [&platform](ScrollingCaptureRequest request) -> Expected<std::unique_ptr<ScrollingCaptureController>> {
+    return [&platform](
+               ScrollingCaptureRequest request) -> Expected<std::unique_ptr<ScrollingCaptureController>> {
         auto driver = std::make_unique<PlatformScrollDriver>(platform, request.rect);
         // An X server either offers synthetic input (XTEST) or not; no desktop has a setting for it.
-        auto controller = ScrollingCaptureWindowController::create(std::move(request), std::move(driver), platform,
-                                                                   [] { return false; });
+        auto controller = ScrollingCaptureWindowController::create(std::move(request), std::move(driver),
+                                                                   platform, [] { return false; });
         if (!controller)
             return controller.error();
         return std::unique_ptr<ScrollingCaptureController>(std::move(*controller));

@@ -189,8 +189,7 @@ namespace {
 
 // The coroutine holds nothing but the future and the token's callback, so it outlives the
 // stitcher safely; the callback is unregistered here, on the main thread, once the job is done.
-template <typename T>
-QCoro::Task<T> awaitFuture(QFuture<T> future, CancellationRegistration registration)
+template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future, CancellationRegistration registration)
 {
     Q_UNUSED(registration);
     co_return co_await future;

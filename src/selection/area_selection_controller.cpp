@@ -53,8 +53,11 @@ QCoro::Task<> AreaSelectionOverlayController::setUp(QPointer<AreaSelectionOverla
     if (!co_await sleepFor(delay, token) || !self)
         co_return;
     const QList<ScreenInfo> screens = self->m_platform.screens();
-    const std::function<bool()> shouldStop = [self, token] { return !self || self->shouldStopSetup(token); };
-    Expected<QList<FrozenScreen>> frozen = co_await freezeScreens(self->m_captureService, screens, shouldStop);
+    const std::function<bool()> shouldStop = [self, token] {
+        return !self || self->shouldStopSetup(token);
+    };
+    Expected<QList<FrozenScreen>> frozen =
+        co_await freezeScreens(self->m_captureService, screens, shouldStop);
     if (!self || self->shouldStopSetup(token))
         co_return;
     Expected<void> presented = frozen ? self->presentOverlays(*frozen) : Expected<void>(frozen.error());
@@ -83,7 +86,8 @@ Expected<void> AreaSelectionOverlayController::presentOverlays(const QList<Froze
         };
         view->onSelection = [self, screen, view](const QRectF &viewRect) {
             if (self)
-                self->handleSelection(viewRectToGlobal(viewRect, QSizeF(view->size()), screen.screen.frame), screen);
+                self->handleSelection(viewRectToGlobal(viewRect, QSizeF(view->size()), screen.screen.frame),
+                                      screen);
         };
         view->inputTarget = [self](QPointF globalPosition, bool buttonsDown) -> AreaSelectionView * {
             return self ? self->inputTarget(globalPosition, buttonsDown) : nullptr;
@@ -168,7 +172,8 @@ void AreaSelectionOverlayController::finish()
 
 void AreaSelectionOverlayController::handleSelection(const QRectF &rect, const FrozenScreen &frozen)
 {
-    const Expected<QImage> cut = ScreenCaptureService::cropFrozenImage(frozen.image, rect, frozen.screen.frame);
+    const Expected<QImage> cut =
+        ScreenCaptureService::cropFrozenImage(frozen.image, rect, frozen.screen.frame);
     // The store may release this controller when it hears of the end: keep what delivery needs.
     const auto onSelection = m_request.onSelection;
     const auto onRegionSelection = m_request.onRegionSelection;
@@ -190,8 +195,10 @@ makeAreaSelectionFactory(Platform &platform, AlertPresenter &alerts, std::functi
 {
     return [&platform, &alerts, startedFromMenu](AreaSelectionRequest request, ScreenCaptureService service) {
         using namespace std::chrono_literals;
-        const auto delay = !startedFromMenu || startedFromMenu() ? AreaSelectionOverlayController::menuCloseDelay : 0ms;
-        return std::make_unique<AreaSelectionOverlayController>(std::move(request), service, platform, alerts, delay);
+        const auto delay =
+            !startedFromMenu || startedFromMenu() ? AreaSelectionOverlayController::menuCloseDelay : 0ms;
+        return std::make_unique<AreaSelectionOverlayController>(std::move(request), service, platform, alerts,
+                                                                delay);
     };
 }
 

@@ -56,7 +56,8 @@ void AreaSelectionView::pressed(QPointF position)
 void AreaSelectionView::dragged(QPointF position)
 {
     const QPointF c = clamped(position);
-    m_overlay->setState(c, m_startPoint ? std::optional(dragRectangle(*m_startPoint, c)) : m_overlay->selection());
+    m_overlay->setState(c, m_startPoint ? std::optional(dragRectangle(*m_startPoint, c))
+                                        : m_overlay->selection());
 }
 
 void AreaSelectionView::released(QPointF position)

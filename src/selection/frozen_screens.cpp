@@ -8,8 +8,8 @@
 
 namespace lumisnap {
 
-QCoro::Task<Expected<QList<FrozenScreen>>> freezeScreens(ScreenCaptureService service, QList<ScreenInfo> screens,
-                                                         std::function<bool()> shouldStop)
+QCoro::Task<Expected<QList<FrozenScreen>>>
+freezeScreens(ScreenCaptureService service, QList<ScreenInfo> screens, std::function<bool()> shouldStop)
 {
     if (screens.isEmpty())
         co_return CaptureError::noActiveScreen;

@@ -23,8 +23,8 @@ struct FrozenScreen {
 // shown. After each capture `shouldStop` is asked; when it answers true the captures made so far
 // are dropped and the result is CancelledError::cancelled. Without screens the result is
 // CaptureError::noActiveScreen; the first failing capture's error ends it.
-QCoro::Task<Expected<QList<FrozenScreen>>> freezeScreens(ScreenCaptureService service, QList<ScreenInfo> screens,
-                                                         std::function<bool()> shouldStop);
+QCoro::Task<Expected<QList<FrozenScreen>>>
+freezeScreens(ScreenCaptureService service, QList<ScreenInfo> screens, std::function<bool()> shouldStop);
 
 // Shows a frozen screen picture stretched over the whole widget; input passes through it. Only
 // the exposed part is drawn, so overlays above it can repaint small areas cheaply.

@@ -106,9 +106,9 @@ QRectF instructionRect(const QSizeF &viewSize);
 struct OverlayFrame {
     std::optional<QPointF> cursor;
     std::optional<QRectF> selection;
-    QRectF badge;    // empty without a badge
-    QRectF loupe;    // empty without a loupe
-    QRectF readout;  // empty without a readout
+    QRectF badge;   // empty without a badge
+    QRectF loupe;   // empty without a loupe
+    QRectF readout; // empty without a readout
 };
 
 // The part of the overlay that differs between two frames: the selection's outline and brackets,

@@ -51,8 +51,8 @@ std::optional<Readout> readoutAt(const QImage &bitmap, QPointF sample)
 
 } // namespace
 
-SelectionOverlayView::SelectionOverlayView(std::optional<QImage> frozenBitmap, std::optional<QString> instruction,
-                                           QWidget *parent)
+SelectionOverlayView::SelectionOverlayView(std::optional<QImage> frozenBitmap,
+                                           std::optional<QString> instruction, QWidget *parent)
     : QWidget(parent), m_instruction(std::move(instruction))
 {
     if (frozenBitmap && !frozenBitmap->isNull())
@@ -84,13 +84,15 @@ overlay::OverlayFrame SelectionOverlayView::frame() const
     if (hasArea(m_selection)) {
         const QFontMetricsF metrics(badgeFont());
         const QString text = badgeText(m_selection->size());
-        frame.badge = badgeRect(*m_selection, QSizeF(metrics.horizontalAdvance(text), metrics.height()), viewSize);
+        frame.badge =
+            badgeRect(*m_selection, QSizeF(metrics.horizontalAdvance(text), metrics.height()), viewSize);
     }
     if (m_cursorPoint && m_frozenBitmap) {
         frame.loupe = loupeRect(*m_cursorPoint, viewSize);
         const double scale = pixelsPerPoint(m_frozenBitmap->width(), viewSize.width());
         if (const auto readout = readoutAt(*m_frozenBitmap, samplePoint(*m_cursorPoint, scale)))
-            frame.readout = readoutRect(frame.loupe, QFontMetricsF(readoutFont()).horizontalAdvance(readout->text));
+            frame.readout =
+                readoutRect(frame.loupe, QFontMetricsF(readoutFont()).horizontalAdvance(readout->text));
     }
     return frame;
 }
@@ -155,7 +157,8 @@ void SelectionOverlayView::paintEvent(QPaintEvent *)
     }
 }
 
-void SelectionOverlayView::drawSelection(QPainter &painter, const QRectF &selection, const QRectF &badge) const
+void SelectionOverlayView::drawSelection(QPainter &painter, const QRectF &selection,
+                                         const QRectF &badge) const
 {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(accentBlue(), borderWidth));
@@ -201,8 +204,8 @@ void SelectionOverlayView::drawLoupe(QPainter &painter, QPointF cursor, const QR
     const QPointF centre = loupe.center();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(accentBlue(), loupePixelFrameWidth));
-    painter.drawRect(QRectF(centre.x() - loupePixelFrame / 2, centre.y() - loupePixelFrame / 2, loupePixelFrame,
-                            loupePixelFrame));
+    painter.drawRect(QRectF(centre.x() - loupePixelFrame / 2, centre.y() - loupePixelFrame / 2,
+                            loupePixelFrame, loupePixelFrame));
     painter.restore();
 
     painter.setBrush(Qt::NoBrush);
@@ -216,14 +219,15 @@ void SelectionOverlayView::drawLoupe(QPainter &painter, QPointF cursor, const QR
     painter.setBrush(QColor::fromRgbF(0, 0, 0, float(badgeOpacity)));
     painter.drawRoundedRect(readoutBox, readoutRadius, readoutRadius);
     painter.setBrush(readout->color);
-    painter.drawEllipse(QRectF(readoutBox.left() + readoutSwatchInset, readoutBox.center().y() - readoutSwatch / 2,
-                               readoutSwatch, readoutSwatch));
+    painter.drawEllipse(QRectF(readoutBox.left() + readoutSwatchInset,
+                               readoutBox.center().y() - readoutSwatch / 2, readoutSwatch, readoutSwatch));
     const QFont font = readoutFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(Qt::white);
     const double textTop = readoutBox.center().y() - metrics.height() / 2;
-    painter.drawText(QPointF(readoutBox.left() + readoutTextInset, textTop + metrics.ascent()), readout->text);
+    painter.drawText(QPointF(readoutBox.left() + readoutTextInset, textTop + metrics.ascent()),
+                     readout->text);
 }
 
 } // namespace lumisnap

@@ -58,7 +58,7 @@ QString windowLabelText(const WindowInfo &window)
 }
 
 WindowHighlightLayout layoutWindowHighlight(const QRectF &globalBounds, const QRectF &screenFrame,
-                                           QSizeF textSize)
+                                            QSizeF textSize)
 {
     using S = WindowHighlightStyle;
     // Worked out in the global space (y up), where the label's lower edge is the larger of the
@@ -69,14 +69,15 @@ WindowHighlightLayout layoutWindowHighlight(const QRectF &globalBounds, const QR
         std::min(r.width() - 2 * S::labelMargin, textSize.width() + 2 * S::labelHorizontalPadding);
     const double labelHeight = textSize.height() + 2 * S::labelVerticalPadding;
     const QRectF label(r.left() + S::labelMargin,
-                       std::max(r.bottom() - labelHeight - S::labelMargin, r.top() + S::labelMargin), labelWidth,
-                       labelHeight);
+                       std::max(r.bottom() - labelHeight - S::labelMargin, r.top() + S::labelMargin),
+                       labelWidth, labelHeight);
     const QRectF text(label.left() + S::labelHorizontalPadding, label.top() + S::labelVerticalPadding,
                       label.width() - 2 * S::labelHorizontalPadding, textSize.height());
 
     WindowHighlightLayout layout;
     layout.window = displayLocalBounds(r, screenFrame);
-    layout.outline = layout.window.adjusted(S::outlineInset, S::outlineInset, -S::outlineInset, -S::outlineInset);
+    layout.outline =
+        layout.window.adjusted(S::outlineInset, S::outlineInset, -S::outlineInset, -S::outlineInset);
     layout.label = displayLocalBounds(label, screenFrame);
     layout.text = displayLocalBounds(text, screenFrame);
     return layout;

@@ -57,6 +57,6 @@ QString windowLabelText(const WindowInfo &window);
 // corner; on a window too short for that it keeps labelMargin above the bottom edge instead.
 // Its width follows the text, up to the window's width less the margins.
 WindowHighlightLayout layoutWindowHighlight(const QRectF &globalBounds, const QRectF &screenFrame,
-                                           QSizeF textSize);
+                                            QSizeF textSize);
 
 } // namespace lumisnap

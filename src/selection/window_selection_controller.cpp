@@ -69,8 +69,9 @@ void WindowSelectionOverlayController::begin()
     freezeAndPresent(self, token);
 }
 
-QCoro::Task<> WindowSelectionOverlayController::freezeAndPresent(QPointer<WindowSelectionOverlayController> self,
-                                                                 CancellationToken token)
+QCoro::Task<>
+WindowSelectionOverlayController::freezeAndPresent(QPointer<WindowSelectionOverlayController> self,
+                                                   CancellationToken token)
 {
     if (!co_await sleepFor(self->m_environment.freezeDelay, token) || !self)
         co_return;
@@ -93,12 +94,17 @@ void WindowSelectionOverlayController::present(const QList<FrozenScreen> &screen
     const QPointer<WindowSelectionOverlayController> self(this);
     Platform *platform = m_environment.platform;
     WindowSelectionViewEnvironment viewEnvironment;
-    viewEnvironment.pointerLocation = [platform] { return platform->pointerLocation(); };
-    viewEnvironment.selectableWindows = [platform] { return loadSelectableWindows(*platform); };
+    viewEnvironment.pointerLocation = [platform] {
+        return platform->pointerLocation();
+    };
+    viewEnvironment.selectableWindows = [platform] {
+        return loadSelectableWindows(*platform);
+    };
     viewEnvironment.makeTimer = m_environment.makeTimer;
 
     for (const FrozenScreen &screen : screens) {
-        auto *view = new WindowSelectionView(screen.screen, m_selectableWindows, screen.image, viewEnvironment);
+        auto *view =
+            new WindowSelectionView(screen.screen, m_selectableWindows, screen.image, viewEnvironment);
         makeOverlayWindow(*view, screen.screen);
         view->onCancel = [self] {
             if (self)
@@ -218,9 +224,10 @@ void WindowSelectionOverlayController::select(quint32 windowNumber)
     deliverWhenRepainted(self, windowNumber, rootRect, before, overlay, token);
 }
 
-QCoro::Task<> WindowSelectionOverlayController::deliverWhenRepainted(
-    QPointer<WindowSelectionOverlayController> self, quint32 windowNumber, QRect rootRect, QImage before,
-    QImage overlay, CancellationToken token)
+QCoro::Task<>
+WindowSelectionOverlayController::deliverWhenRepainted(QPointer<WindowSelectionOverlayController> self,
+                                                       quint32 windowNumber, QRect rootRect, QImage before,
+                                                       QImage overlay, CancellationToken token)
 {
     Platform &platform = *self->m_environment.platform;
     QElapsedTimer elapsed;
@@ -247,12 +254,14 @@ QCoro::Task<> WindowSelectionOverlayController::deliverWhenRepainted(
 std::function<std::unique_ptr<WindowSelectionController>(WindowSelectionRequest)>
 makeWindowSelectionFactory(Platform &platform, AlertPresenter &alerts, std::function<bool()> startedFromMenu)
 {
-    return [&platform, &alerts, startedFromMenu](WindowSelectionRequest request) -> std::unique_ptr<WindowSelectionController> {
+    return [&platform, &alerts,
+            startedFromMenu](WindowSelectionRequest request) -> std::unique_ptr<WindowSelectionController> {
         using namespace std::chrono_literals;
         WindowSelectionEnvironment environment;
         environment.platform = &platform;
         environment.alerts = &alerts;
-        environment.freezeDelay = !startedFromMenu || startedFromMenu() ? WindowSelectionEnvironment::menuCloseDelay : 0ms;
+        environment.freezeDelay =
+            !startedFromMenu || startedFromMenu() ? WindowSelectionEnvironment::menuCloseDelay : 0ms;
         return std::make_unique<WindowSelectionOverlayController>(std::move(request), std::move(environment));
     };
 }

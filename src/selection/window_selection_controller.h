@@ -56,10 +56,11 @@ public:
     WindowSelectionView *keyWindow() const { return m_keyWindow; }
 
 private:
-    static QCoro::Task<> freezeAndPresent(QPointer<WindowSelectionOverlayController> self, CancellationToken token);
-    static QCoro::Task<> deliverWhenRepainted(QPointer<WindowSelectionOverlayController> self, quint32 windowNumber,
-                                              QRect rootRect, QImage before, QImage overlay,
-                                              CancellationToken token);
+    static QCoro::Task<> freezeAndPresent(QPointer<WindowSelectionOverlayController> self,
+                                          CancellationToken token);
+    static QCoro::Task<> deliverWhenRepainted(QPointer<WindowSelectionOverlayController> self,
+                                              quint32 windowNumber, QRect rootRect, QImage before,
+                                              QImage overlay, CancellationToken token);
     void present(const QList<FrozenScreen> &screens);
     void releaseAndHideOverlays();
     void select(quint32 windowNumber);

@@ -13,7 +13,8 @@ public:
     virtual ~WindowSelectionTimer() = default;
     // Calls `callback` once after `interval`, or every `interval` when `repeating`. Starting a
     // running timer starts it anew.
-    virtual void start(std::chrono::milliseconds interval, bool repeating, std::function<void()> callback) = 0;
+    virtual void start(std::chrono::milliseconds interval, bool repeating,
+                       std::function<void()> callback) = 0;
     // Nothing more is called until the next start.
     virtual void stop() = 0;
 };

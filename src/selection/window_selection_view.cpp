@@ -5,8 +5,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
@@ -80,10 +80,11 @@ void WindowSelectionView::showEvent(QShowEvent *event)
         updateHighlight(m_environment.pointerLocation());
     if (!m_trackingTimer && m_environment.makeTimer) {
         m_trackingTimer = m_environment.makeTimer();
-        m_trackingTimer->start(std::chrono::round<std::chrono::milliseconds>(windowPollInterval), true, [this] {
-            if (m_environment.pointerLocation)
-                updateHighlight(m_environment.pointerLocation());
-        });
+        m_trackingTimer->start(std::chrono::round<std::chrono::milliseconds>(windowPollInterval), true,
+                               [this] {
+                                   if (m_environment.pointerLocation)
+                                       updateHighlight(m_environment.pointerLocation());
+                               });
     }
     if (!m_isArmedForSelection && !m_armingTimer && m_environment.makeTimer) {
         m_armingTimer = m_environment.makeTimer();
@@ -153,7 +154,8 @@ void WindowSelectionView::paintEvent(QPaintEvent *event)
         const double sx = m_frozenScreen.width() / double(std::max(1, width()));
         const double sy = m_frozenScreen.height() / double(std::max(1, height()));
         for (const QRect &exposed : event->region()) {
-            const QRectF source(exposed.x() * sx, exposed.y() * sy, exposed.width() * sx, exposed.height() * sy);
+            const QRectF source(exposed.x() * sx, exposed.y() * sy, exposed.width() * sx,
+                                exposed.height() * sy);
             painter.drawImage(QRectF(exposed), m_frozenScreen, source);
             painter.fillRect(exposed, S::dimmingColor());
         }
@@ -175,8 +177,9 @@ void WindowSelectionView::paintEvent(QPaintEvent *event)
     const QFontMetricsF metrics(font, this);
     painter.setFont(font);
     painter.setPen(S::labelTextColor());
-    painter.drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(windowLabelText(*m_highlightedWindow), Qt::ElideRight, layout.text.width()));
+    painter.drawText(
+        layout.text, Qt::AlignLeft | Qt::AlignVCenter,
+        metrics.elidedText(windowLabelText(*m_highlightedWindow), Qt::ElideRight, layout.text.width()));
 }
 
 } // namespace lumisnap

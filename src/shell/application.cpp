@@ -77,7 +77,8 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
             QThread::msleep(20);
         }
         if (!instanceIsRunning(bus)) {
-            streams.err << "lumisnap: Lumisnap did not start, so it cannot " << commandLineName(command) << '\n';
+            streams.err << "lumisnap: Lumisnap did not start, so it cannot " << commandLineName(command)
+                        << '\n';
             return 1;
         }
     }
@@ -116,7 +117,9 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
 
     MessageBoxPresenter alerts;
     ApplicationShell::Options options;
-    options.quit = [] { QCoreApplication::quit(); };
+    options.quit = [] {
+        QCoreApplication::quit();
+    };
     ApplicationShell shell(**platform, alerts, std::move(options));
 
     // One instance per session: the first to own the name on the session bus.
@@ -139,10 +142,11 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
     TerminationSignals signals([&shell](int) { shell.stopFromOutside(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
                      [&shell](QSessionManager &) { shell.saveForSessionEnd(); });
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &shell, [&shell](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            shell.refreshScreenCaptureAccess();
-    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &shell,
+                     [&shell](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             shell.refreshScreenCaptureAccess();
+                     });
 
     TrayIcon trayIcon(shell.menu());
     const int exitCode = app.exec();
@@ -165,8 +169,8 @@ int runApplication(int argc, char *argv[])
         commandApp.setApplicationName(QStringLiteral("Lumisnap"));
         QTextStream out(stdout);
         QTextStream err(stderr);
-        outcome = runCommandLine(arguments, {out, err},
-                                 {[] { return X11Platform::connect(); }, &sendToInstance});
+        outcome =
+            runCommandLine(arguments, {out, err}, {[] { return X11Platform::connect(); }, &sendToInstance});
     }
     if (const int *exitCode = std::get_if<int>(&outcome))
         return *exitCode;

@@ -15,12 +15,13 @@
 
 namespace lumisnap {
 
-ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, Options options, QObject *parent)
+ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, Options options,
+                                   QObject *parent)
     : QObject(parent), m_platform(platform), m_options(std::move(options))
 {
-    m_store = std::make_unique<CaptureStore>(m_options.exportService, alerts, m_options.autosaveDelay, platform,
-                                             makeControllerFactories(platform, alerts,
-                                                                     [this] { return !m_runningBusCommand; }));
+    m_store = std::make_unique<CaptureStore>(
+        m_options.exportService, alerts, m_options.autosaveDelay, platform,
+        makeControllerFactories(platform, alerts, [this] { return !m_runningBusCommand; }));
     // A restart has run the quit guard already; its quit normally goes through at once.
     m_store->setQuitHandler([this] { requestQuit(); });
     // The new instance waits for this one to end, then takes its place on the session bus.

@@ -46,7 +46,8 @@ std::optional<CaptureArguments> parseArguments(const QStringList &arguments, boo
     parser.addOption(output);
     if (withWindow)
         parser.addOption(id);
-    if (!parser.parse(QStringList{QStringLiteral("lumisnap")} + arguments) || !parser.positionalArguments().isEmpty())
+    if (!parser.parse(QStringList{QStringLiteral("lumisnap")} + arguments) ||
+        !parser.positionalArguments().isEmpty())
         return std::nullopt;
     const QStringList outputs = parser.values(output);
     if (outputs.size() != 1 || outputs.first().isEmpty())

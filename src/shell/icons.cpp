@@ -53,8 +53,8 @@ public:
 
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        return tintedIcon(m_name, mode == QIcon::Disabled ? m_disabled : m_normal, qMin(size.width(), size.height()),
-                          scale);
+        return tintedIcon(m_name, mode == QIcon::Disabled ? m_disabled : m_normal,
+                          qMin(size.width(), size.height()), scale);
     }
 
     QIconEngine *clone() const override { return new TintedIconEngine(m_name, m_normal, m_disabled); }

@@ -115,13 +115,13 @@ InstanceService::Claim InstanceService::claim(std::optional<std::chrono::millise
     // In the queue behind an instance that is quitting: the bus hands us the name when it goes.
     QEventLoop loop;
     bool acquired = false;
-    const auto connection = connect(bus, &QDBusConnectionInterface::serviceRegistered, &loop,
-                                    [&](const QString &registered) {
-                                        if (registered == name) {
-                                            acquired = true;
-                                            loop.quit();
-                                        }
-                                    });
+    const auto connection =
+        connect(bus, &QDBusConnectionInterface::serviceRegistered, &loop, [&](const QString &registered) {
+            if (registered == name) {
+                acquired = true;
+                loop.quit();
+            }
+        });
     QTimer::singleShot(*waitFor, &loop, &QEventLoop::quit);
     if (bus->serviceOwner(name).value() == m_bus.baseService())
         acquired = true;
@@ -144,7 +144,10 @@ void InstanceService::dispatch(InstanceCommand command, const QDBusMessage &mess
     });
 }
 
-void InstanceService::CaptureArea(const QDBusMessage &message) { dispatch(InstanceCommand::captureArea, message); }
+void InstanceService::CaptureArea(const QDBusMessage &message)
+{
+    dispatch(InstanceCommand::captureArea, message);
+}
 void InstanceService::CaptureWindow(const QDBusMessage &message)
 {
     dispatch(InstanceCommand::captureWindow, message);
@@ -161,18 +164,26 @@ void InstanceService::OpenRecentCaptures(const QDBusMessage &message)
 {
     dispatch(InstanceCommand::showTray, message);
 }
-void InstanceService::OpenSettings(const QDBusMessage &message) { dispatch(InstanceCommand::openSettings, message); }
-void InstanceService::Quit(const QDBusMessage &message) { dispatch(InstanceCommand::quit, message); }
+void InstanceService::OpenSettings(const QDBusMessage &message)
+{
+    dispatch(InstanceCommand::openSettings, message);
+}
+void InstanceService::Quit(const QDBusMessage &message)
+{
+    dispatch(InstanceCommand::quit, message);
+}
 
 CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command)
 {
     if (!bus.isConnected())
-        return {CommandDelivery::unreachable, QStringLiteral("no session bus: %1").arg(bus.lastError().message())};
+        return {CommandDelivery::unreachable,
+                QStringLiteral("no session bus: %1").arg(bus.lastError().message())};
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(instanceBusName), QString::fromLatin1(instanceObjectPath),
         QString::fromLatin1(instanceInterface), busMethodName(command));
-    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui,
-                                        command == InstanceCommand::quit ? quitReplyTimeoutMs : commandReplyTimeoutMs);
+    const QDBusMessage reply =
+        bus.call(call, QDBus::BlockWithGui,
+                 command == InstanceCommand::quit ? quitReplyTimeoutMs : commandReplyTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return {CommandDelivery::taken, QString()};
     if (reply.errorName() == QLatin1String(instanceRefusedError))
@@ -182,7 +193,8 @@ CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command
 
 bool instanceIsRunning(QDBusConnection bus)
 {
-    return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromLatin1(instanceBusName)).value();
+    return bus.isConnected() &&
+           bus.interface()->isServiceRegistered(QString::fromLatin1(instanceBusName)).value();
 }
 
 } // namespace lumisnap

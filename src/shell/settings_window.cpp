@@ -257,13 +257,15 @@ QIcon tabIcon(const QString &name, const QPalette &palette)
 
 } // namespace
 
-SettingsWindow::SettingsWindow(CaptureStore &store, QWidget *parent) : QWidget(parent, Qt::Window), m_store(store)
+SettingsWindow::SettingsWindow(CaptureStore &store, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_store(store)
 {
     setWindowTitle(QStringLiteral("Lumisnap Settings"));
     setWindowIcon(applicationIcon());
     m_tabs = new QTabWidget;
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(makeGeneralPane(), tabIcon(QStringLiteral("tab-general"), palette()), QStringLiteral("General"));
+    m_tabs->addTab(makeGeneralPane(), tabIcon(QStringLiteral("tab-general"), palette()),
+                   QStringLiteral("General"));
     m_tabs->addTab(makePermissionsPane(), tabIcon(QStringLiteral("tab-permissions"), palette()),
                    QStringLiteral("Permissions"));
     m_tabs->setFixedSize(tabViewSize);
@@ -281,7 +283,8 @@ SettingsWindow::~SettingsWindow() = default;
 QWidget *SettingsWindow::makeGeneralPane()
 {
     auto *capture = new SettingsGroup(QStringLiteral("Capture"));
-    capture->content()->addWidget(valueRow(QStringLiteral("Autosave"), autosaveDelayText(m_store.autosaveDelay()),
+    capture->content()->addWidget(valueRow(QStringLiteral("Autosave"),
+                                           autosaveDelayText(m_store.autosaveDelay()),
                                            QStringLiteral("clock"), QStringLiteral("autosaveDetail")));
     capture->content()->addWidget(divider());
     capture->content()->addWidget(
@@ -331,14 +334,14 @@ QWidget *SettingsWindow::makePermissionsPane()
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     actions->addWidget(divider());
-    actions->addWidget(permissionActionRow(QStringLiteral("Request Access"), QStringLiteral("request-access"), true,
-                                           QStringLiteral("requestAccessButton"),
+    actions->addWidget(permissionActionRow(QStringLiteral("Request Access"), QStringLiteral("request-access"),
+                                           true, QStringLiteral("requestAccessButton"),
                                            [this] { m_store.requestScreenCaptureAccess(); }));
-    actions->addWidget(permissionActionRow(QStringLiteral("System Settings"), QStringLiteral("settings"), false,
-                                           QStringLiteral("systemSettingsButton"),
+    actions->addWidget(permissionActionRow(QStringLiteral("System Settings"), QStringLiteral("settings"),
+                                           false, QStringLiteral("systemSettingsButton"),
                                            [this] { m_store.openScreenRecordingSettings(); }));
-    actions->addWidget(permissionActionRow(QStringLiteral("Restart Lumisnap"), QStringLiteral("restart"), false,
-                                           QStringLiteral("restartButton"),
+    actions->addWidget(permissionActionRow(QStringLiteral("Restart Lumisnap"), QStringLiteral("restart"),
+                                           false, QStringLiteral("restartButton"),
                                            [this] { m_store.restartApplication(); }));
     group->content()->addWidget(m_actions);
     return settingsPane({group});

@@ -68,10 +68,10 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         QImageReader reader(path);
         const QSize size = reader.size();
         if (!size.isValid()) {
-            printFailure(streams.err, path,
-                         QStringLiteral("cannot read the image (%1)").arg(reader.canRead()
-                                                                            ? QStringLiteral("its size is unknown")
-                                                                            : reader.errorString()));
+            printFailure(
+                streams.err, path,
+                QStringLiteral("cannot read the image (%1)")
+                    .arg(reader.canRead() ? QStringLiteral("its size is unknown") : reader.errorString()));
             return 1;
         }
         if (!frameSize.isValid()) {
@@ -110,7 +110,8 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
                 return 1;
             }
             stitcher.emplace(std::move(*created));
-            report << path << ": +" << stitcher->height() << " rows (" << stitcher->height() << " in total)\n";
+            report << path << ": +" << stitcher->height() << " rows (" << stitcher->height()
+                   << " in total)\n";
             continue;
         }
         const auto appended = stitcher->append(frame);
@@ -118,7 +119,8 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
             printFailure(streams.err, path, appended.error().message());
             return 1;
         }
-        report << path << ": +" << appended->addedRows << " rows (" << appended->pixelHeight << " in total)\n";
+        report << path << ": +" << appended->addedRows << " rows (" << appended->pixelHeight
+               << " in total)\n";
     }
 
     const auto image = stitcher->makeImage();

@@ -20,20 +20,34 @@ TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std:
         std::function<void()> run;
     };
     const Item items[] = {
-        {captureArea, "Capture Area", "capture-area", "Ctrl+1", [&store] { store.captureArea(); }},
-        {captureWindow, "Capture Window", "capture-window", "Ctrl+2", [&store] { store.captureWindow(); }},
+        {captureArea, "Capture Area", "capture-area", "Ctrl+1",
+         [&store] {
+             store.captureArea();
+         }},
+        {captureWindow, "Capture Window", "capture-window", "Ctrl+2",
+         [&store] {
+             store.captureWindow();
+         }},
         {captureFullScreen, "Capture Full Screen", "capture-full-screen", "Ctrl+3",
-         [&store] { store.captureFullScreen(); }},
+         [&store] {
+             store.captureFullScreen();
+         }},
         {captureScrollingArea, "Capture Scrolling Area", "capture-scrolling-area", "Ctrl+4",
-         [&store] { store.captureScrollingArea(); }},
-        {openRecentCaptures, "Open Recent Captures", "recent-captures", nullptr, [&store] { store.showTray(); }},
+         [&store] {
+             store.captureScrollingArea();
+         }},
+        {openRecentCaptures, "Open Recent Captures", "recent-captures", nullptr,
+         [&store] {
+             store.showTray();
+         }},
         {settings, "Settings\u2026", "settings", "Ctrl+,", std::move(openSettings)},
         {TrayMenu::quit, "Quit Lumisnap", "quit", "Ctrl+Q", std::move(quit)},
     };
     for (const Item &item : items) {
         if (item.entry == openRecentCaptures || item.entry == TrayMenu::quit)
             m_menu.addSeparator();
-        QAction *action = m_menu.addAction(menuIcon(QString::fromLatin1(item.icon), m_menu.palette()), QString::fromUtf8(item.title));
+        QAction *action = m_menu.addAction(menuIcon(QString::fromLatin1(item.icon), m_menu.palette()),
+                                           QString::fromUtf8(item.title));
         if (item.shortcut) {
             action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
             action->setShortcutVisibleInContextMenu(true);

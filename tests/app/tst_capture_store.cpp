@@ -1,5 +1,5 @@
-#include "core/capture_error.h"
 #include "app/capture_store.h"
+#include "core/capture_error.h"
 #include "support/fake_platform.h"
 
 #include <QClipboard>
@@ -167,8 +167,8 @@ struct Harness {
                 return std::make_unique<TestPin>(pins, std::move(request));
             };
         }
-        store = std::make_unique<CaptureStore>(ImageExportService(QUrl::fromLocalFile(downloads.path())), alerts,
-                                               autosaveDelay, platform, std::move(factories));
+        store = std::make_unique<CaptureStore>(ImageExportService(QUrl::fromLocalFile(downloads.path())),
+                                               alerts, autosaveDelay, platform, std::move(factories));
         QObject::connect(store.get(), &CaptureStore::isCapturingChanged, store.get(),
                          [this] { capturing.append(store->isCapturing()); });
     }
@@ -521,15 +521,16 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         h.store = std::make_unique<CaptureStore>(
-            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))), h.alerts,
-            30s, h.platform);
+            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))),
+            h.alerts, 30s, h.platform);
         h.store->addCapture(solidImage({8, 6}, Qt::green));
         const std::shared_ptr<CaptureItem> item = h.store->items().first();
 
         QVERIFY(!h.store->saveItem(*item));
         QCOMPARE(item->autosaveState(), AutosaveState::failed());
-        QCOMPARE(h.errors(), QStringList{QStringLiteral("Could not create the folder “%1/Downloads”: Not a directory")
-                                             .arg(blocker.fileName())});
+        QCOMPARE(h.errors(),
+                 QStringList{QStringLiteral("Could not create the folder “%1/Downloads”: Not a directory")
+                                 .arg(blocker.fileName())});
         QVERIFY(!item->fileURL);
         QVERIFY(item->hasUnsavedChanges());
     }
@@ -547,7 +548,8 @@ private Q_SLOTS:
         item->setImage(solidImage({8, 6}, Qt::magenta));
 
         QVERIFY(!h.store->saveItem(*item));
-        QCOMPARE(h.errors(), QStringList{QStringLiteral("Could not save “%1”: No such file or directory").arg(path)});
+        QCOMPARE(h.errors(),
+                 QStringList{QStringLiteral("Could not save “%1”: No such file or directory").arg(path)});
     }
 
     // --- Item actions and the countdown ------------------------------------------------------------
@@ -560,10 +562,13 @@ private Q_SLOTS:
         QTest::addColumn<AutosaveState::Kind>("state");
         QTest::addColumn<int>("files");
         using K = AutosaveState::Kind;
-        const auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+        const auto steps = [](const char *text) {
+            return QString::fromLatin1(text).split(QLatin1Char(' '));
+        };
         QTest::newRow("left alone") << steps("wait") << K::saved << 1;
         QTest::newRow("editing pauses the countdown") << steps("edit wait") << K::pausedForEditing << 0;
-        QTest::newRow("closing the editor starts a new countdown") << steps("edit close wait") << K::saved << 1;
+        QTest::newRow("closing the editor starts a new countdown")
+            << steps("edit close wait") << K::saved << 1;
         QTest::newRow("apply saves at once") << steps("edit apply") << K::saved << 1;
         QTest::newRow("editing a saved capture keeps it saved")
             << steps("wait edit close wait") << K::saved << 1;
@@ -573,7 +578,8 @@ private Q_SLOTS:
         QTest::newRow("save after a move") << steps("move save") << K::saved << 1;
         QTest::newRow("saving twice writes one file") << steps("save save") << K::saved << 1;
         QTest::newRow("dismiss") << steps("dismiss wait") << K::dismissed << 0;
-        QTest::newRow("dismiss while editing closes the editor") << steps("edit dismiss wait") << K::dismissed << 0;
+        QTest::newRow("dismiss while editing closes the editor")
+            << steps("edit dismiss wait") << K::dismissed << 0;
     }
 
     void autosaveTransitions()
@@ -714,7 +720,8 @@ private Q_SLOTS:
         TestScrolling *scrolling = h.scrollings.front();
         const int shown = scrolling->shown;
         QVERIFY(!h.store->prepareForTermination());
-        QCOMPARE(scrolling->status, QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
+        QCOMPARE(scrolling->status,
+                 QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
         QCOMPARE(scrolling->shown, shown + 1);
         QVERIFY(h.savedFiles().isEmpty());
     }
@@ -744,8 +751,8 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         h.store = std::make_unique<CaptureStore>(
-            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))), h.alerts,
-            30s, h.platform);
+            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/Downloads"))),
+            h.alerts, 30s, h.platform);
         h.store->addCapture(solidImage({8, 6}, Qt::green));
         h.store->addCapture(solidImage({8, 6}, Qt::red));
         QVERIFY(!h.store->prepareForTermination());
@@ -773,12 +780,14 @@ private Q_SLOTS:
         QFile blocker(other.filePath(QStringLiteral("blocked")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        CaptureStore failing(ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/x"))),
-                             h.alerts, 30s, h.platform);
+        CaptureStore failing(
+            ImageExportService(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/x"))), h.alerts, 30s,
+            h.platform);
         failing.addCapture(solidImage({8, 6}, Qt::green));
         const QStringList failures = failing.saveEverythingForForcedQuit();
         QCOMPARE(failures.size(), 1);
-        QVERIFY2(failures.first().contains(QLatin1String("autosave scheduled")), qPrintable(failures.first()));
+        QVERIFY2(failures.first().contains(QLatin1String("autosave scheduled")),
+                 qPrintable(failures.first()));
         QVERIFY(h.alerts.alerts.isEmpty());
     }
 

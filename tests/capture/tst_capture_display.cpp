@@ -144,7 +144,8 @@ private Q_SLOTS:
         m_platform->warpPointer(pointer);
         QTemporaryDir downloads;
         lumisnap::testing::RecordingAlertPresenter alerts;
-        CaptureStore store(ImageExportService(QUrl::fromLocalFile(downloads.path())), alerts, 30s, *m_platform);
+        CaptureStore store(ImageExportService(QUrl::fromLocalFile(downloads.path())), alerts, 30s,
+                           *m_platform);
         store.captureFullScreen();
         QTRY_VERIFY_WITH_TIMEOUT(!store.isCapturing(), waitMs);
         QCOMPARE(alerts.messages(), QStringList());

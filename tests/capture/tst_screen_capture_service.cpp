@@ -481,7 +481,8 @@ private Q_SLOTS:
         QWindow outline;
         outline.setGeometry(97, 97, 206, 106);
         const int band = 3 + reach;
-        outline.setMask(QRegion(0, 0, 206, 106).subtracted(QRegion(band, band, 206 - 2 * band, 106 - 2 * band)));
+        outline.setMask(
+            QRegion(0, 0, 206, 106).subtracted(QRegion(band, band, 206 - 2 * band, 106 - 2 * band)));
         outline.show();
         QSignalSpy spy(&outline, &QWindow::visibleChanged);
         const QRectF rect(100, desktop.height() - 200, 200, 100); // the global space's y is up

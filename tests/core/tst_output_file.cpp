@@ -58,12 +58,11 @@ mode_t typeOf(const QString &path)
 
 // A small tmpfs mounted for the test (root only), unmounted at the end.
 struct Mount {
-    explicit Mount(const QString &where, const char *options, unsigned long flags = 0)
-        : path(where)
+    explicit Mount(const QString &where, const char *options, unsigned long flags = 0) : path(where)
     {
         QDir().mkpath(where);
-        mounted = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", MS_NOSUID | MS_NODEV | flags,
-                          options) == 0;
+        mounted = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs",
+                          MS_NOSUID | MS_NODEV | flags, options) == 0;
     }
     ~Mount()
     {
@@ -85,19 +84,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("error");   // empty: the write succeeds
         QTest::addColumn<QString>("remains"); // what is at the name afterwards
-        QTest::newRow("new path") << "new" << "" << "file";
-        QTest::newRow("existing file, mode kept") << "existing" << "" << "file";
+        QTest::newRow("new path") << "new"
+                                  << ""
+                                  << "file";
+        QTest::newRow("existing file, mode kept") << "existing"
+                                                  << ""
+                                                  << "file";
         QTest::newRow("missing folder") << "missing" << errorText(ENOENT) << "nothing";
         QTest::newRow("folder") << "folder" << errorText(EISDIR) << "folder";
-        QTest::newRow("read-only folder") << "read-only" << "(read-only)" << "nothing";
-        QTest::newRow("symlink to a file") << "symlink" << "" << "symlink";
-        QTest::newRow("symlink to a new name") << "dangling" << "" << "symlink";
-        QTest::newRow("FIFO with a reader") << "fifo" << "" << "fifo";
-        QTest::newRow("character device") << "null" << "" << "device";
+        QTest::newRow("read-only folder") << "read-only"
+                                          << "(read-only)"
+                                          << "nothing";
+        QTest::newRow("symlink to a file") << "symlink"
+                                           << ""
+                                           << "symlink";
+        QTest::newRow("symlink to a new name") << "dangling"
+                                               << ""
+                                               << "symlink";
+        QTest::newRow("FIFO with a reader") << "fifo"
+                                            << ""
+                                            << "fifo";
+        QTest::newRow("character device") << "null"
+                                          << ""
+                                          << "device";
         QTest::newRow("full device") << "full" << errorText(ENOSPC) << "device";
-        QTest::newRow("socket") << "socket" << "Cannot write into a socket" << "socket";
+        QTest::newRow("socket") << "socket"
+                                << "Cannot write into a socket"
+                                << "socket";
         QTest::newRow("full filesystem") << "tmpfs" << errorText(ENOSPC) << "nothing";
-        QTest::newRow("standard output") << "-" << "" << "stdout";
+        QTest::newRow("standard output") << "-"
+                                         << ""
+                                         << "stdout";
     }
 
     void targets()
@@ -147,7 +164,8 @@ private Q_SLOTS:
         } else if (target == QLatin1String("fifo")) {
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
             // A second name for the pipe, to release the reader even if the first was replaced.
-            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + "-keep").constData()) == 0);
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(path + "-keep").constData()) == 0);
             reader = std::thread([fifo = QFile::encodeName(path), &received] {
                 const int fd = ::open(fifo.constData(), O_RDONLY);
                 char buffer[8192];
@@ -228,7 +246,8 @@ private Q_SLOTS:
         }
         // No side file is ever left behind.
         for (const QString &folder : {dir.path(), mount ? mount->path : dir.path()}) {
-            const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+            const QStringList hidden =
+                QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
             QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(' ')));
         }
     }

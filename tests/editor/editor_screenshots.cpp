@@ -56,9 +56,10 @@ QImage desktopCapture()
     font.setBold(false);
     font.setPixelSize(22);
     p.setFont(font);
-    const QStringList labels{QStringLiteral("Email"), QStringLiteral("Password"), QStringLiteral("Card number")};
-    const QStringList values{QStringLiteral("ada.lovelace@example.org"), QStringLiteral("correct horse battery"),
-                             QStringLiteral("4929 1234 5678 9012")};
+    const QStringList labels{QStringLiteral("Email"), QStringLiteral("Password"),
+                             QStringLiteral("Card number")};
+    const QStringList values{QStringLiteral("ada.lovelace@example.org"),
+                             QStringLiteral("correct horse battery"), QStringLiteral("4929 1234 5678 9012")};
     for (int i = 0; i < 3; ++i) {
         const int y = 290 + i * 110;
         p.setPen(QColor(90, 90, 100));
@@ -102,7 +103,8 @@ QList<Annotation> everyKindOfMark()
             mark(AnnotationTool::rectangle, {0.115, 0.625}, {0.285, 0.715}, AnnotationColor::green),
             mark(AnnotationTool::arrow, {0.40, 0.80}, {0.29, 0.70}, AnnotationColor::red),
             mark(AnnotationTool::highlighter, {0.125, 0.21}, {0.355, 0.21}, AnnotationColor::yellow),
-            mark(AnnotationTool::text, {0.41, 0.78}, {0.41, 0.78}, AnnotationColor::red, QStringLiteral("Press here")),
+            mark(AnnotationTool::text, {0.41, 0.78}, {0.41, 0.78}, AnnotationColor::red,
+                 QStringLiteral("Press here")),
             mark(AnnotationTool::line, {0.58, 0.80}, {0.87, 0.80}, AnnotationColor::purple),
             mark(AnnotationTool::step, {0.095, 0.33}, {0.095, 0.33}, AnnotationColor::orange),
             mark(AnnotationTool::step, {0.095, 0.44}, {0.095, 0.44}, AnnotationColor::orange),
@@ -112,7 +114,9 @@ QList<Annotation> everyKindOfMark()
 // The screen under the window and what floats over it, as the user sees it.
 QImage screenArea(const QRect &area)
 {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
 }
 
 } // namespace

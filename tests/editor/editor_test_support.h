@@ -18,9 +18,11 @@ inline QImage editorCapture(QSize size = QSize(400, 300))
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(235, 238, 242));
     QPainter painter(&image);
-    painter.fillRect(QRect(size.width() / 4, size.height() / 5, size.width() / 4, size.height() / 5), QColor(0, 160, 0));
-    painter.fillRect(QRect(size.width() * 13 / 20, size.height() * 3 / 5, size.width() / 4, size.height() * 4 / 15),
-                     QColor(200, 0, 200));
+    painter.fillRect(QRect(size.width() / 4, size.height() / 5, size.width() / 4, size.height() / 5),
+                     QColor(0, 160, 0));
+    painter.fillRect(
+        QRect(size.width() * 13 / 20, size.height() * 3 / 5, size.width() / 4, size.height() * 4 / 15),
+        QColor(200, 0, 200));
     return image;
 }
 
@@ -49,7 +51,8 @@ inline void dragOnCapture(AnnotationCanvasView *canvas, QPointF from, QPointF to
 
 inline int colourDistance(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 } // namespace lumisnap::testing

@@ -21,7 +21,8 @@ struct Editor {
     Editor()
     {
         view = std::make_unique<AnnotationEditorView>(
-            item, [this](CaptureItem &i) { applied << &i; }, [this](const Error &e) { errors << e.message(); });
+            item, [this](CaptureItem &i) { applied << &i; },
+            [this](const Error &e) { errors << e.message(); });
         view->resize(980, 720);
         view->show();
         view->activateWindow();
@@ -56,7 +57,8 @@ Annotation mark(AnnotationTool tool, QPointF start, QPointF end)
 }
 
 const QString kBlurNotice = QStringLiteral("Blur needs an area. Click and drag across the screenshot.");
-const QString kPixelateNotice = QStringLiteral("Pixelate needs an area. Click and drag across the screenshot.");
+const QString kPixelateNotice =
+    QStringLiteral("Pixelate needs an area. Click and drag across the screenshot.");
 
 } // namespace
 
@@ -73,16 +75,18 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("end"); // of the added mark
         QTest::addColumn<QString>("notice");
         const QString none;
-        QTest::newRow("arrow click") << AnnotationTool::arrow << QPointF(0.5, 0.5) << QPointF(0.5, 0.5) << false
-                                     << QPointF() << none;
+        QTest::newRow("arrow click") << AnnotationTool::arrow << QPointF(0.5, 0.5) << QPointF(0.5, 0.5)
+                                     << false << QPointF() << none;
         QTest::newRow("arrow straight down a tenth")
-            << AnnotationTool::arrow << QPointF(0.5, 0.4) << QPointF(0.5, 0.5) << true << QPointF(0.5, 0.5) << none;
+            << AnnotationTool::arrow << QPointF(0.5, 0.4) << QPointF(0.5, 0.5) << true << QPointF(0.5, 0.5)
+            << none;
         QTest::newRow("line under the minimum both ways")
-            << AnnotationTool::line << QPointF(0.5, 0.5) << QPointF(0.504, 0.504) << false << QPointF() << none;
-        QTest::newRow("rectangle") << AnnotationTool::rectangle << QPointF(0.2, 0.2) << QPointF(0.6, 0.7) << true
-                                   << QPointF(0.6, 0.7) << none;
-        QTest::newRow("ellipse drawn up and left") << AnnotationTool::ellipse << QPointF(0.8, 0.9) << QPointF(0.3, 0.4)
-                                                   << true << QPointF(0.3, 0.4) << none;
+            << AnnotationTool::line << QPointF(0.5, 0.5) << QPointF(0.504, 0.504) << false << QPointF()
+            << none;
+        QTest::newRow("rectangle") << AnnotationTool::rectangle << QPointF(0.2, 0.2) << QPointF(0.6, 0.7)
+                                   << true << QPointF(0.6, 0.7) << none;
+        QTest::newRow("ellipse drawn up and left") << AnnotationTool::ellipse << QPointF(0.8, 0.9)
+                                                   << QPointF(0.3, 0.4) << true << QPointF(0.3, 0.4) << none;
         QTest::newRow("highlighter along a row") << AnnotationTool::highlighter << QPointF(0.1, 0.5)
                                                  << QPointF(0.9, 0.5) << true << QPointF(0.9, 0.5) << none;
         QTest::newRow("blur click") << AnnotationTool::blur << QPointF(0.5, 0.5) << QPointF(0.5, 0.5) << false
@@ -90,14 +94,15 @@ private Q_SLOTS:
         QTest::newRow("pixelate a fifth wide, too low")
             << AnnotationTool::pixelate << QPointF(0.2, 0.5) << QPointF(0.4, 0.503) << false << QPointF()
             << kPixelateNotice;
-        QTest::newRow("pixelate an area") << AnnotationTool::pixelate << QPointF(0.2, 0.2) << QPointF(0.4, 0.3)
-                                          << true << QPointF(0.4, 0.3) << none;
-        QTest::newRow("from the margin onto the capture")
-            << AnnotationTool::arrow << QPointF(-0.05, 0.5) << QPointF(0.5, 0.5) << false << QPointF() << none;
+        QTest::newRow("pixelate an area") << AnnotationTool::pixelate << QPointF(0.2, 0.2)
+                                          << QPointF(0.4, 0.3) << true << QPointF(0.4, 0.3) << none;
+        QTest::newRow("from the margin onto the capture") << AnnotationTool::arrow << QPointF(-0.05, 0.5)
+                                                          << QPointF(0.5, 0.5) << false << QPointF() << none;
         QTest::newRow("blur from the margin says nothing")
             << AnnotationTool::blur << QPointF(0.5, 1.04) << QPointF(0.5, 1.04) << false << QPointF() << none;
         QTest::newRow("ends past the edge, at the edge")
-            << AnnotationTool::line << QPointF(0.5, 0.5) << QPointF(1.3, -0.2) << true << QPointF(1, 0) << none;
+            << AnnotationTool::line << QPointF(0.5, 0.5) << QPointF(1.3, -0.2) << true << QPointF(1, 0)
+            << none;
     }
     void dragsAddMarksOrExplain()
     {
@@ -117,7 +122,8 @@ private Q_SLOTS:
             QCOMPARE(added.tool, tool);
             QCOMPARE(added.color, AnnotationColor::red);
             QCOMPARE(added.width, StrokeWidth::medium);
-            QVERIFY(std::abs(added.start.x() - from.x()) < 1e-9 && std::abs(added.start.y() - from.y()) < 1e-9);
+            QVERIFY(std::abs(added.start.x() - from.x()) < 1e-9 &&
+                    std::abs(added.start.y() - from.y()) < 1e-9);
             QFETCH(QPointF, end);
             QVERIFY2(std::abs(added.end.x() - end.x()) < 1e-9 && std::abs(added.end.y() - end.y()) < 1e-9,
                      qPrintable(QStringLiteral("end (%1, %2)").arg(added.end.x()).arg(added.end.y())));
@@ -133,11 +139,11 @@ private Q_SLOTS:
         editor.select(AnnotationTool::blur);
         dragOnCapture(editor.canvas(), {0.5, 0.5}, {0.5, 0.5});
         QCOMPARE(editor.hint(), kBlurNotice);
-        sendMouse(editor.canvas(), QEvent::MouseButtonPress, editor.canvas()->geometry().canvasPoint({0.2, 0.2}),
-                  Qt::LeftButton);
+        sendMouse(editor.canvas(), QEvent::MouseButtonPress,
+                  editor.canvas()->geometry().canvasPoint({0.2, 0.2}), Qt::LeftButton);
         QCOMPARE(editor.hint(), QStringLiteral("Drag across an area to blur it."));
-        sendMouse(editor.canvas(), QEvent::MouseButtonRelease, editor.canvas()->geometry().canvasPoint({0.2, 0.2}),
-                  Qt::NoButton);
+        sendMouse(editor.canvas(), QEvent::MouseButtonRelease,
+                  editor.canvas()->geometry().canvasPoint({0.2, 0.2}), Qt::NoButton);
         QCOMPARE(editor.hint(), kBlurNotice);
         editor.select(AnnotationTool::pixelate);
         QCOMPARE(editor.hint(), QStringLiteral("Drag across an area to pixelate it."));
@@ -254,7 +260,8 @@ private Q_SLOTS:
         QVERIFY(colourDistance(shown.pixel(g.canvasPoint({0.5, 0.9}).toPoint()), red) < 40);
         // The stroke is the export's width times the view scale: 0.0075 x 300 px = 2.25 px.
         const double halfWidth = 2.25 * g.viewScale / 2;
-        QVERIFY(colourDistance(shown.pixel((g.canvasPoint({0.5, 0.9}) + QPointF(0, halfWidth + 2)).toPoint()), red) > 100);
+        QVERIFY(colourDistance(shown.pixel((g.canvasPoint({0.5, 0.9}) + QPointF(0, halfWidth + 2)).toPoint()),
+                               red) > 100);
         // Under the marks: the capture (the green block at 0.3, 0.3).
         QVERIFY(colourDistance(shown.pixel(g.canvasPoint({0.3, 0.3}).toPoint()), qRgb(0, 160, 0)) < 8);
     }
@@ -300,9 +307,11 @@ private Q_SLOTS:
         const QRgb red = color(AnnotationColor::red).rgb();
         QVERIFY(colourDistance(shown.pixel(framed.canvasPoint({0.4, 0.75}).toPoint()), red) < 40);
         QVERIFY(colourDistance(shown.pixel(framed.canvasPoint({0.3, 0.3}).toPoint()), qRgb(0, 160, 0)) < 8);
-        QVERIFY(colourDistance(shown.pixel(framed.canvasPoint({0.77, 0.72}).toPoint()), qRgb(200, 0, 200)) < 8);
+        QVERIFY(colourDistance(shown.pixel(framed.canvasPoint({0.77, 0.72}).toPoint()), qRgb(200, 0, 200)) <
+                8);
         // The border around the content shows the style's colours, not the capture.
-        const QPointF border = (framed.imageRect.topLeft() + framed.contentRect.topLeft()) / 2 + QPointF(0, 40);
+        const QPointF border =
+            (framed.imageRect.topLeft() + framed.contentRect.topLeft()) / 2 + QPointF(0, 40);
         QVERIFY(colourDistance(shown.pixel(border.toPoint()), qRgb(235, 238, 242)) > 30);
     }
 };

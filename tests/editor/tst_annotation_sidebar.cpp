@@ -21,13 +21,27 @@ struct Sidebar {
     explicit Sidebar(AnnotationSidebarView::State state = {})
     {
         AnnotationSidebarView::Callbacks callbacks;
-        callbacks.selectTool = [this](AnnotationTool t) { tools << t; };
-        callbacks.selectColor = [this](AnnotationColor c) { colours << c; };
-        callbacks.selectWidth = [this](StrokeWidth w) { widths << w; };
-        callbacks.toggleBackground = [this] { ++toggles; };
-        callbacks.selectBackgroundStyle = [this](CaptureBackgroundStyle s) { styles << s; };
-        callbacks.undo = [this] { ++undos; };
-        callbacks.apply = [this] { ++applies; };
+        callbacks.selectTool = [this](AnnotationTool t) {
+            tools << t;
+        };
+        callbacks.selectColor = [this](AnnotationColor c) {
+            colours << c;
+        };
+        callbacks.selectWidth = [this](StrokeWidth w) {
+            widths << w;
+        };
+        callbacks.toggleBackground = [this] {
+            ++toggles;
+        };
+        callbacks.selectBackgroundStyle = [this](CaptureBackgroundStyle s) {
+            styles << s;
+        };
+        callbacks.undo = [this] {
+            ++undos;
+        };
+        callbacks.apply = [this] {
+            ++applies;
+        };
         view = std::make_unique<AnnotationSidebarView>(std::move(callbacks));
         view->setState(state);
         view->resize(240, 900);
@@ -101,7 +115,8 @@ private Q_SLOTS:
                          CaptureBackgroundStyle::coast});
         QCOMPARE(sidebar.checked<ToolRowButton>().size(), 1);
         QCOMPARE(sidebar.checked<ToolRowButton>().first()->text(), QStringLiteral("Numbers"));
-        QCOMPARE(sidebar.checked<ToolRowButton>().first()->toolTip(), QStringLiteral("Click to place the next number."));
+        QCOMPARE(sidebar.checked<ToolRowButton>().first()->toolTip(),
+                 QStringLiteral("Click to place the next number."));
         QCOMPARE(sidebar.checked<ColorSwatchButton>().size(), 1);
         QCOMPARE(sidebar.checked<ColorSwatchButton>().first()->toolTip(), QStringLiteral("Purple"));
         QVERIFY(sidebar.named(QStringLiteral("Thick"))->isChecked());
@@ -111,8 +126,10 @@ private Q_SLOTS:
         const QWidget *selected = sidebar.named(QStringLiteral("Numbers"));
         const QWidget *other = sidebar.named(QStringLiteral("Arrow"));
         const QPoint corner(selected->width() - 4, 4);
-        QVERIFY(colourDistance(shown.pixel(selected->mapTo(sidebar.view.get(), corner)), accentBlue().rgb()) < 8);
-        QVERIFY(colourDistance(shown.pixel(other->mapTo(sidebar.view.get(), corner)), accentBlue().rgb()) > 60);
+        QVERIFY(colourDistance(shown.pixel(selected->mapTo(sidebar.view.get(), corner)), accentBlue().rgb()) <
+                8);
+        QVERIFY(colourDistance(shown.pixel(other->mapTo(sidebar.view.get(), corner)), accentBlue().rgb()) >
+                60);
     }
 
     // Every control reports its choice.
@@ -154,13 +171,15 @@ private Q_SLOTS:
         QTest::addColumn<CaptureBackgroundStyle>("current");
         QTest::addColumn<CaptureBackgroundStyle>("chosen");
         QTest::newRow("another style") << CaptureBackgroundStyle::coast << CaptureBackgroundStyle::lavender;
-        QTest::newRow("the same style again") << CaptureBackgroundStyle::pearl << CaptureBackgroundStyle::pearl;
+        QTest::newRow("the same style again")
+            << CaptureBackgroundStyle::pearl << CaptureBackgroundStyle::pearl;
     }
     void pickerChoosesAStyle()
     {
         QFETCH(CaptureBackgroundStyle, current);
         QFETCH(CaptureBackgroundStyle, chosen);
-        Sidebar sidebar({AnnotationTool::arrow, AnnotationColor::red, StrokeWidth::medium, true, false, current});
+        Sidebar sidebar(
+            {AnnotationTool::arrow, AnnotationColor::red, StrokeWidth::medium, true, false, current});
         BackgroundStylePicker *picker = sidebar.view->picker();
         QCOMPARE(picker->accessibleName(), QStringLiteral("Background style: ") + title(current));
         QCOMPARE(picker->toolTip(), QStringLiteral("Choose a background"));
@@ -200,8 +219,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!picker->isPresented());
         picker->click();
         QVERIFY(picker->isPresented());
-        sidebar.view->setState({AnnotationTool::arrow, AnnotationColor::red, StrokeWidth::medium, false, false,
-                                CaptureBackgroundStyle::mint});
+        sidebar.view->setState({AnnotationTool::arrow, AnnotationColor::red, StrokeWidth::medium, false,
+                                false, CaptureBackgroundStyle::mint});
         QTRY_VERIFY(!picker->isPresented());
         QVERIFY(sidebar.styles.isEmpty());
     }
@@ -209,7 +228,8 @@ private Q_SLOTS:
 private:
     static QString toolTitleFor(AnnotationTool tool)
     {
-        const QStringList titles{"Arrow", "Line", "Rectangle", "Ellipse", "Highlighter", "Text", "Numbers", "Pixelate", "Blur"};
+        const QStringList titles{"Arrow", "Line",    "Rectangle", "Ellipse", "Highlighter",
+                                 "Text",  "Numbers", "Pixelate",  "Blur"};
         return titles[int(tool)];
     }
 };

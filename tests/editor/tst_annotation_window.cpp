@@ -27,8 +27,8 @@ struct Program {
         platform.screenList = {FakePlatform::makeScreen({0, 0}, {1280, 800}, 1.0, 1, 800)};
         CaptureControllerFactories factories;
         factories.annotationWindow = makeAnnotationWindowFactory(alerts, platform);
-        store = std::make_unique<CaptureStore>(ImageExportService(QUrl::fromLocalFile(downloads.path())), alerts, 30s,
-                                               platform, std::move(factories));
+        store = std::make_unique<CaptureStore>(ImageExportService(QUrl::fromLocalFile(downloads.path())),
+                                               alerts, 30s, platform, std::move(factories));
     }
     std::shared_ptr<CaptureItem> capture()
     {

@@ -15,7 +15,8 @@ bool near(double a, double b)
 
 bool near(const QRectF &a, const QRectF &b)
 {
-    return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
+    return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) &&
+           near(a.height(), b.height());
 }
 
 QImage noise(QSize size, quint32 salt)
@@ -47,14 +48,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("radius");
         QTest::addColumn<double>("scale");
         const QRectF unit(0, 0, 1, 1);
-        QTest::newRow("fits exactly, 92 %") << QSizeF(1000, 600) << QSizeF(1000, 600) << unit << unit << 0.0
-                                             << QRectF(40, 24, 920, 552) << QRectF(40, 24, 920, 552) << 0.0 << 0.92;
-        QTest::newRow("wide area: centred") << QSizeF(2000, 600) << QSizeF(1000, 600) << unit << unit << 0.0
-                                             << QRectF(540, 24, 920, 552) << QRectF(540, 24, 920, 552) << 0.0 << 0.92;
+        QTest::newRow("fits exactly, 92 %")
+            << QSizeF(1000, 600) << QSizeF(1000, 600) << unit << unit << 0.0 << QRectF(40, 24, 920, 552)
+            << QRectF(40, 24, 920, 552) << 0.0 << 0.92;
+        QTest::newRow("wide area: centred")
+            << QSizeF(2000, 600) << QSizeF(1000, 600) << unit << unit << 0.0 << QRectF(540, 24, 920, 552)
+            << QRectF(540, 24, 920, 552) << 0.0 << 0.92;
         // The 1000 x 600 capture framed on its background: a 1160 x 760 raster.
         const QRectF content(80.0 / 1160, 80.0 / 760, 1000.0 / 1160, 600.0 / 760);
         QTest::newRow("framed") << QSizeF(1160, 760) << QSizeF(1160, 760) << content << content << 21.0 / 1160
-                                << QRectF(46.4, 30.4, 1067.2, 699.2) << QRectF(120, 104, 920, 552) << 19.32 << 0.92;
+                                << QRectF(46.4, 30.4, 1067.2, 699.2) << QRectF(120, 104, 920, 552) << 19.32
+                                << 0.92;
         QTest::newRow("no raster") << QSizeF(800, 600) << QSizeF(0, 0) << unit << unit << 0.0 << QRectF()
                                    << QRectF() << 0.0 << 0.0;
     }
@@ -69,7 +73,8 @@ private Q_SLOTS:
         QFETCH(QRectF, source);
         QFETCH(double, radius);
         QFETCH(double, scale);
-        const CanvasGeometry g = canvasGeometry(area, raster, sourceFrame, contentFrame, cornerFraction, {1000, 600});
+        const CanvasGeometry g =
+            canvasGeometry(area, raster, sourceFrame, contentFrame, cornerFraction, {1000, 600});
         QVERIFY(near(g.imageRect, image));
         QVERIFY(near(g.sourceRect, source));
         QVERIFY(near(g.contentCornerRadius, radius));
@@ -102,8 +107,8 @@ private Q_SLOTS:
     void downscaledPixelsAverageWhatTheyCover()
     {
         QImage raster(4, 2, QImage::Format_ARGB32_Premultiplied);
-        const QRgb pixels[] = {qRgb(0, 0, 0), qRgb(200, 100, 0), qRgb(10, 10, 10), qRgb(30, 30, 30),
-                               qRgb(100, 0, 50), qRgb(0, 0, 50), qRgb(50, 50, 50), qRgb(70, 70, 70)};
+        const QRgb pixels[] = {qRgb(0, 0, 0),    qRgb(200, 100, 0), qRgb(10, 10, 10), qRgb(30, 30, 30),
+                               qRgb(100, 0, 50), qRgb(0, 0, 50),    qRgb(50, 50, 50), qRgb(70, 70, 70)};
         for (int i = 0; i < 8; ++i)
             raster.setPixel(i % 4, i / 4, pixels[i]);
         DownscaledImage shown;

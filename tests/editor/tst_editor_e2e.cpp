@@ -94,7 +94,8 @@ private Q_SLOTS:
         QCOMPARE(client.size(), QSize(980, 720));
 
         // Where the canvas shows the capture, as the editor lays it out.
-        const QRect canvas(client.topLeft() + kCanvasOrigin, client.size() - QSize(kCanvasOrigin.x(), kCanvasOrigin.y()));
+        const QRect canvas(client.topLeft() + kCanvasOrigin,
+                           client.size() - QSize(kCanvasOrigin.x(), kCanvasOrigin.y()));
         const QRectF unit(0, 0, 1, 1);
         const CanvasGeometry geometry =
             canvasGeometry(QSizeF(canvas.size()), QSizeF(whole.size()), unit, unit, 0, QSizeF(whole.size()));

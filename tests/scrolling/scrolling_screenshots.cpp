@@ -26,9 +26,10 @@ namespace {
 
 std::unique_ptr<QListWidget> list(int rows, int visible)
 {
-    static const QStringList words = QStringLiteral("Invoice Report Meeting Notes Budget Draft Summary Review Plan "
-                                                    "Photos Archive Contract Roadmap Agenda Slides Backup")
-                                         .split(QLatin1Char(' '));
+    static const QStringList words =
+        QStringLiteral("Invoice Report Meeting Notes Budget Draft Summary Review Plan "
+                       "Photos Archive Contract Roadmap Agenda Slides Backup")
+            .split(QLatin1Char(' '));
     auto widget = std::make_unique<QListWidget>();
     widget->setWindowTitle(QStringLiteral("Documents"));
     widget->setFrameShape(QFrame::NoFrame);
@@ -57,8 +58,8 @@ template <typename Condition> void waitFor(Condition condition, int timeout, con
 struct Shots {
     Platform &platform;
     QDir dir;
-    QRectF region;  // global space
-    QImage page;    // the whole list
+    QRectF region; // global space
+    QImage page;   // the whole list
     int viewport = 0;
 
     void save(const QImage &image, const QString &name) { savePicture(image, dir, name); }
@@ -72,8 +73,10 @@ struct Shots {
         ScrollingCaptureRequest request;
         request.firstImage = driver->frameAt(0);
         request.rect = region;
-        request.onEnd = [](std::optional<QImage>) {};
-        auto created = ScrollingCaptureWindowController::create(std::move(request), std::move(scripted), platform);
+        request.onEnd = [](std::optional<QImage>) {
+        };
+        auto created =
+            ScrollingCaptureWindowController::create(std::move(request), std::move(scripted), platform);
         if (!created)
             qFatal("%s", qPrintable(created.error().message()));
         (*created)->showWindow();
@@ -139,9 +142,10 @@ int main(int argc, char *argv[])
     whole->show();
     const QRect viewport(shown->viewport()->mapToGlobal(QPoint(0, 0)), shown->viewport()->size());
     const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-    Shots shots{**x11, dir,
-                QRectF(viewport.x(), screenHeight - viewport.bottom() - 1, viewport.width(), viewport.height()),
-                whole->viewport()->grab().toImage(), viewport.height()};
+    Shots shots{
+        **x11, dir,
+        QRectF(viewport.x(), screenHeight - viewport.bottom() - 1, viewport.width(), viewport.height()),
+        whole->viewport()->grab().toImage(), viewport.height()};
 
     // The desktop: the list, its outline and the panel while capturing.
     {
@@ -154,10 +158,15 @@ int main(int argc, char *argv[])
         const QString file =
             dir.filePath(options.compositor ? QStringLiteral("scrolling-desktop-compositor.png")
                                             : QStringLiteral("scrolling-desktop.png"));
-        const QRect frame = shown->frameGeometry().united(c->panel().frameGeometry()).adjusted(-16, -16, 16, 16);
+        const QRect frame =
+            shown->frameGeometry().united(c->panel().frameGeometry()).adjusted(-16, -16, 16, 16);
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                           QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y()),
+                           QStringLiteral("%1x%2+%3+%4")
+                               .arg(frame.width())
+                               .arg(frame.height())
+                               .arg(frame.x())
+                               .arg(frame.y()),
                            QStringLiteral("+repage"), file});
         std::printf("%s\n", qPrintable(file));
         c->model().cancel();

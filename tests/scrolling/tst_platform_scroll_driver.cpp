@@ -1,7 +1,7 @@
 #include "core/capture_error.h"
 #include "scrolling/platform_scroll_driver.h"
-#include "scrolling/scrolling_capture_model.h"
 #include "scrolling/scrolling_capture_error.h"
+#include "scrolling/scrolling_capture_model.h"
 #include "scrolling/wheel_calibration.h"
 #include "support/fake_platform.h"
 #include "textured_page.h"
@@ -55,7 +55,9 @@ struct Desktop {
 Expected<QImage> captured(PlatformScrollDriver &driver)
 {
     std::optional<Expected<QImage>> result;
-    auto waiter = [&]() -> QCoro::Task<> { result.emplace(co_await driver.capture()); };
+    auto waiter = [&]() -> QCoro::Task<> {
+        result.emplace(co_await driver.capture());
+    };
     auto task = waiter();
     if (!QTest::qWaitFor([&] { return result.has_value(); }))
         return Error::system(QStringLiteral("capture did not complete"));
@@ -92,19 +94,19 @@ void TestPlatformScrollDriver::targetIsTheWindowUnderTheCentre_data()
 {
     QTest::addColumn<QList<PlatformWindow>>("windows"); // in front of the app window at (50, 350, 600, 400)
     QTest::addColumn<double>("scale");
-    QTest::addColumn<quint32>("expected");              // 0: no target
+    QTest::addColumn<quint32>("expected"); // 0: no target
 
     const QRect holdsRegion(80, 380, 500, 300);
     const QRect holdsCentreOnly(250, 450, 100, 100);
     QTest::newRow("the app window") << QList<PlatformWindow>{} << 1.0 << targetId;
-    QTest::newRow("front window holding the region") << QList<PlatformWindow>{window(0x200, holdsRegion)} << 1.0
-                                                     << quint32(0x200);
+    QTest::newRow("front window holding the region")
+        << QList<PlatformWindow>{window(0x200, holdsRegion)} << 1.0 << quint32(0x200);
     QTest::newRow("front window holding only the centre")
         << QList<PlatformWindow>{window(0x200, holdsCentreOnly)} << 1.0 << quint32(0);
     QTest::newRow("front window beside the centre")
         << QList<PlatformWindow>{window(0x200, QRect(90, 390, 100, 100))} << 1.0 << targetId;
-    QTest::newRow("own window in front") << QList<PlatformWindow>{window(0x200, holdsRegion, 4242)} << 1.0
-                                         << targetId;
+    QTest::newRow("own window in front")
+        << QList<PlatformWindow>{window(0x200, holdsRegion, 4242)} << 1.0 << targetId;
     PlatformWindow dock = window(0x200, holdsRegion);
     dock.layer = 1;
     QTest::newRow("window on another layer") << QList<PlatformWindow>{dock} << 1.0 << targetId;
@@ -113,7 +115,8 @@ void TestPlatformScrollDriver::targetIsTheWindowUnderTheCentre_data()
     QTest::newRow("minimised window") << QList<PlatformWindow>{minimised} << 1.0 << targetId;
     QTest::newRow("window that does not name its process")
         << QList<PlatformWindow>{window(0x200, holdsRegion, 0)} << 1.0 << quint32(0x200);
-    QTest::newRow("window without a number") << QList<PlatformWindow>{window(0, holdsRegion)} << 1.0 << targetId;
+    QTest::newRow("window without a number")
+        << QList<PlatformWindow>{window(0, holdsRegion)} << 1.0 << targetId;
     QTest::newRow("double density screen") << QList<PlatformWindow>{} << 2.0 << targetId;
 }
 
@@ -171,8 +174,8 @@ void TestPlatformScrollDriver::validationWalksDownToTheTarget_data()
     PlatformWindow dock = cover;
     dock.layer = 1;
     QTest::newRow("covered by a panel") << QList<PlatformWindow>{dock, target} << false;
-    QTest::newRow("covered by an own window") << QList<PlatformWindow>{window(0x300, cover.bounds, 4242), target}
-                                              << true;
+    QTest::newRow("covered by an own window")
+        << QList<PlatformWindow>{window(0x300, cover.bounds, 4242), target} << true;
     QTest::newRow("touching the region's edge")
         << QList<PlatformWindow>{window(0x200, QRect(500, 400, 100, 100)), target} << true;
     QTest::newRow("behind the target") << QList<PlatformWindow>{target, cover} << true;
@@ -190,9 +193,10 @@ void TestPlatformScrollDriver::validationWalksDownToTheTarget()
     QCOMPARE(result.hasValue(), valid);
     if (!valid) {
         QCOMPARE(result.error(), Error(ScrollDriverError::targetChanged));
-        QCOMPARE(result.error().message(),
-                 QStringLiteral("Capture paused because the selected window moved, closed, or was covered. Bring "
-                                "it back before resuming."));
+        QCOMPARE(
+            result.error().message(),
+            QStringLiteral("Capture paused because the selected window moved, closed, or was covered. Bring "
+                           "it back before resuming."));
         // A scroll validates first and posts nothing.
         QCOMPARE(driver->scroll(70).error(), Error(ScrollDriverError::targetChanged));
         QVERIFY(desktop.platform.wheels.isEmpty());
@@ -227,7 +231,9 @@ void TestPlatformScrollDriver::scrollNeverPullsThePointerFromTheUser()
     Desktop desktop;
     const auto driver = desktop.driver();
     // The user moves the pointer while the clicks go out: it stays where the user took it.
-    desktop.platform.onPostWheelClicks = [&] { desktop.platform.rootPointer = QPoint(900, 20); };
+    desktop.platform.onPostWheelClicks = [&] {
+        desktop.platform.rootPointer = QPoint(900, 20);
+    };
     QVERIFY(driver->scroll(70));
     QVERIFY(desktop.platform.warps.isEmpty());
     QCOMPARE(desktop.platform.rootPointer, QPoint(900, 20));

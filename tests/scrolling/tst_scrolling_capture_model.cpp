@@ -17,7 +17,8 @@ Q_DECLARE_METATYPE(std::optional<lumisnap::Error>)
 namespace {
 
 const QString readyText = QStringLiteral("Ready to capture. Auto-Scroll will move the page for you.");
-const QString autoScrollText = QStringLiteral("Scrolling and capturing… You can pause or finish at any time.");
+const QString autoScrollText =
+    QStringLiteral("Scrolling and capturing… You can pause or finish at any time.");
 const QString manualText = QStringLiteral("Scroll down slowly. New content is captured automatically.");
 const QString pausingText = QStringLiteral("Pausing after the current section…");
 const QString pausedText = QStringLiteral("Paused. Resume to continue, or Done to keep this capture.");
@@ -27,8 +28,9 @@ const QString noMoreMovementText =
     QStringLiteral("No more movement detected. Click Done, or Resume if more content loads.");
 const QString didNotMoveText = QStringLiteral(
     "The page did not move. Turn off Auto-Scroll to scroll manually, or choose a different area.");
-const QString permissionText = QStringLiteral("Allow Lumisnap in System Settings → Privacy & Security → "
-                                              "Accessibility, then try again. You can also turn off Auto-Scroll.");
+const QString permissionText =
+    QStringLiteral("Allow Lumisnap in System Settings → Privacy & Security → "
+                   "Accessibility, then try again. You can also turn off Auto-Scroll.");
 
 constexpr int width = 200;
 constexpr int viewport = 100; // a 200 x 100 point region at scale 1: each section scrolls 35 points
@@ -136,7 +138,8 @@ void TestScrollingCaptureModel::creation()
 {
     QFETCH(QImage, image);
     QFETCH(std::optional<Error>, error);
-    auto created = ScrollingCaptureModel::create(image, QRectF(0, 0, 40, 60), std::make_unique<ScriptedScrollDriver>());
+    auto created =
+        ScrollingCaptureModel::create(image, QRectF(0, 0, 40, 60), std::make_unique<ScriptedScrollDriver>());
     QCOMPARE(created.hasValue(), !error);
     if (error) {
         QCOMPARE(created.error(), *error);
@@ -178,8 +181,8 @@ void TestScrollingCaptureModel::autoScrollRunsUntilTheContentStops()
     QVERIFY(h.reaches(Phase::paused));
 
     const int moving = int(measured.size()) - 3;
-    QStringList expected = startLog + repeated(sectionLog, moving + 1) + QStringList{"wait 600"} + sectionLog +
-                           QStringList{"wait 600"} + sectionLog;
+    QStringList expected = startLog + repeated(sectionLog, moving + 1) + QStringList{"wait 600"} +
+                           sectionLog + QStringList{"wait 600"} + sectionLog;
     QCOMPARE(h.driver->log, expected);
     QCOMPARE(h.driver->measuredRows, measured);
     QCOMPARE(h.phases, (QList<Phase>{Phase::capturing, Phase::paused}));
@@ -222,7 +225,8 @@ void TestScrollingCaptureModel::requestsTakeEffectAfterTheCurrentSection()
         QCOMPARE(h.phases, (QList<Phase>{Phase::capturing, Phase::finishing, Phase::closed}));
         QCOMPARE(h.statuses, (QStringList{autoScrollText, finishingText, composingText}));
         QCOMPARE(h.ends.size(), 1);
-        QCOMPARE(opaque(h.ends.front().value_or(QImage())), opaque(h.driver->page.copy(0, 0, width, viewport + 70)));
+        QCOMPARE(opaque(h.ends.front().value_or(QImage())),
+                 opaque(h.driver->page.copy(0, 0, width, viewport + 70)));
     } else {
         QCOMPARE(h.phases, (QList<Phase>{Phase::capturing, Phase::paused}));
         QCOMPARE(h.statuses, (QStringList{autoScrollText, pausingText, pausedText}));
@@ -244,7 +248,8 @@ void TestScrollingCaptureModel::resumeContinuesOnTheSameImage()
     QCOMPARE(h.model->phase(), Phase::capturing);
     QVERIFY(h.reaches(Phase::closed));
     QCOMPARE(h.driver->log, (QStringList{"hasPermission", "prepare"} + repeated(sectionLog, 2)));
-    QCOMPARE(opaque(h.ends.front().value_or(QImage())), opaque(h.driver->page.copy(0, 0, width, viewport + 3 * 35)));
+    QCOMPARE(opaque(h.ends.front().value_or(QImage())),
+             opaque(h.driver->page.copy(0, 0, width, viewport + 3 * 35)));
 }
 
 void TestScrollingCaptureModel::unalignedFramesAreRecapturedTwice_data()
@@ -301,10 +306,14 @@ void TestScrollingCaptureModel::failuresPauseWithTheirMessage_data()
         << "validate" << 2 << Error(ScrollDriverError::targetChanged) << false;
     QTest::newRow("validate after the settle wait")
         << "validate" << 3 << Error(ScrollDriverError::noTarget) << false;
-    QTest::newRow("scroll without permission") << "scroll" << 1 << Error(ScrollDriverError::permission) << true;
-    QTest::newRow("scroll event refused") << "scroll" << 2 << Error(ScrollDriverError::eventUnavailable) << false;
-    QTest::newRow("capture fails") << "capture" << 2 << Error::system(QStringLiteral("X server gone")) << false;
-    QTest::newRow("capture of the first frame") << "capture" << 1 << Error(CaptureError::emptyCapture) << false;
+    QTest::newRow("scroll without permission")
+        << "scroll" << 1 << Error(ScrollDriverError::permission) << true;
+    QTest::newRow("scroll event refused")
+        << "scroll" << 2 << Error(ScrollDriverError::eventUnavailable) << false;
+    QTest::newRow("capture fails") << "capture" << 2 << Error::system(QStringLiteral("X server gone"))
+                                   << false;
+    QTest::newRow("capture of the first frame")
+        << "capture" << 1 << Error(CaptureError::emptyCapture) << false;
 }
 
 void TestScrollingCaptureModel::failuresPauseWithTheirMessage()
@@ -341,10 +350,11 @@ void TestScrollingCaptureModel::finishStillDeliversAfterAFailure()
     h.model->start();
     QVERIFY(h.reaches(Phase::closed));
     QCOMPARE(h.phases, (QList<Phase>{Phase::capturing, Phase::paused, Phase::finishing, Phase::closed}));
-    QCOMPARE(h.statuses, (QStringList{autoScrollText, finishingText, Error(CaptureError::emptyCapture).message(),
-                                      composingText}));
+    QCOMPARE(h.statuses, (QStringList{autoScrollText, finishingText,
+                                      Error(CaptureError::emptyCapture).message(), composingText}));
     QCOMPARE(h.ends.size(), 1);
-    QCOMPARE(opaque(h.ends.front().value_or(QImage())), opaque(h.driver->page.copy(0, 0, width, viewport + 35)));
+    QCOMPARE(opaque(h.ends.front().value_or(QImage())),
+             opaque(h.driver->page.copy(0, 0, width, viewport + 35)));
 }
 
 void TestScrollingCaptureModel::startWithoutPermission()
@@ -386,7 +396,8 @@ void TestScrollingCaptureModel::manualModePollsTheUsersScrolling()
     QCOMPARE(h.driver->log.mid(4, 3), (QStringList{"validate", "wait 60", "validate"}));
     QVERIFY(h.driver->measuredRows.isEmpty());
     QCOMPARE(h.phases, (QList<Phase>{Phase::capturing, Phase::finishing, Phase::closed}));
-    QCOMPARE(opaque(h.ends.front().value_or(QImage())), opaque(h.driver->page.copy(0, 0, width, viewport + 70)));
+    QCOMPARE(opaque(h.ends.front().value_or(QImage())),
+             opaque(h.driver->page.copy(0, 0, width, viewport + 70)));
 }
 
 void TestScrollingCaptureModel::finishWhenReadyGivesTheInitialImage()

@@ -18,8 +18,9 @@ using Phase = ScrollingCaptureModel::Phase;
 
 namespace {
 
-const QString permissionText = QStringLiteral("Allow Lumisnap in System Settings → Privacy & Security → "
-                                              "Accessibility, then try again. You can also turn off Auto-Scroll.");
+const QString permissionText =
+    QStringLiteral("Allow Lumisnap in System Settings → Privacy & Security → "
+                   "Accessibility, then try again. You can also turn off Auto-Scroll.");
 
 // A desktop of one 800 x 600 screen, the offscreen platform's size, so that global points and Qt
 // coordinates meet: global (x, y, w, h) is Qt (x, 600 - y - h, w, h).
@@ -48,8 +49,8 @@ struct Capture {
             QVERIFY(!controller->outline().isVisible());
             ends.append(std::move(image));
         };
-        auto created = ScrollingCaptureWindowController::create(std::move(request), std::move(scripted), platform,
-                                                                [this] {
+        auto created = ScrollingCaptureWindowController::create(std::move(request), std::move(scripted),
+                                                                platform, [this] {
                                                                     ++settingsOpened;
                                                                     return false;
                                                                 });
@@ -98,15 +99,17 @@ void TestScrollingCaptureWindow::panelPlacement_data()
     const QSizeF p(440, 368); // content and title bar
     // Corners with the 12-point margin: right 988, left 12, top 495, bottom 12.
     QTest::newRow("small region in the middle") << v << QRectF(600, 400, 200, 100) << p << QPointF(988, 495);
-    QTest::newRow("region in the top-right corner") << v << QRectF(1000, 600, 440, 275) << p << QPointF(12, 495);
+    QTest::newRow("region in the top-right corner")
+        << v << QRectF(1000, 600, 440, 275) << p << QPointF(12, 495);
     QTest::newRow("region along the top") << v << QRectF(0, 500, 1440, 375) << p << QPointF(988, 12);
     QTest::newRow("region along the right edge") << v << QRectF(1000, 0, 440, 875) << p << QPointF(12, 495);
-    QTest::newRow("region touching the top-right panel") << v << QRectF(600, 400, 388, 100) << p << QPointF(988, 495);
+    QTest::newRow("region touching the top-right panel")
+        << v << QRectF(600, 400, 388, 100) << p << QPointF(988, 495);
     QTest::newRow("region over the whole screen") << v << v << p << QPointF(988, 495);
     QTest::newRow("centre under the top-right panel")
         << v << QRectF(500, 300, 940, 575) << p << QPointF(12, 495);
-    QTest::newRow("panel larger than the screen") << QRectF(0, 0, 400, 300) << QRectF(100, 100, 50, 50) << p
-                                                  << QPointF(12, 12);
+    QTest::newRow("panel larger than the screen")
+        << QRectF(0, 0, 400, 300) << QRectF(100, 100, 50, 50) << p << QPointF(12, 12);
     QTest::newRow("screen beside and below the main one")
         << QRectF(1440, -200, 1280, 1024) << QRectF(1500, -150, 300, 200) << p << QPointF(2268, 444);
 }
@@ -169,11 +172,11 @@ void TestScrollingCaptureWindow::outlineWindow()
     QVERIFY(!OwnWindowExclusion::covers(*outline.windowHandle(), QRect(100, 100, 200, 100)));
     const QImage image = outline.grab().toImage();
     const QColor accent = outline.palette().color(QPalette::Active, QPalette::Highlight);
-    QCOMPARE(image.pixelColor(4, 1), accent);  // in the first dash
-    QCOMPARE(image.pixelColor(9, 1).alpha(), 0); // the gap after it
-    QCOMPARE(image.pixelColor(1, 50), accent);  // a dash of the left edge
+    QCOMPARE(image.pixelColor(4, 1), accent);       // in the first dash
+    QCOMPARE(image.pixelColor(9, 1).alpha(), 0);    // the gap after it
+    QCOMPARE(image.pixelColor(1, 50), accent);      // a dash of the left edge
     QCOMPARE(image.pixelColor(103, 53).alpha(), 0); // the region itself
-    QCOMPARE(image.pixelColor(2, 50).alpha(), 0); // nothing within a point of the region
+    QCOMPARE(image.pixelColor(2, 50).alpha(), 0);   // nothing within a point of the region
 }
 
 void TestScrollingCaptureWindow::controlsFollowThePhase_data()
@@ -326,7 +329,8 @@ void TestScrollingCaptureWindow::controllerWindows()
     QCOMPARE(panel.frameGeometry().topLeft(), QPoint(800 - frame.width() - 12, 12));
 
     // The quit guard's message.
-    capture.controller->setStatusText(QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
+    capture.controller->setStatusText(
+        QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
     QCOMPARE(capture.controls().statusLabel()->text(),
              QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
     capture.controller->cancel();
@@ -361,8 +365,11 @@ void TestScrollingCaptureWindow::creationFailureOpensNoWindow()
     const qsizetype before = QApplication::topLevelWidgets().size();
     ScrollingCaptureRequest request;
     request.rect = QRectF(0, 0, 100, 100);
-    request.onEnd = [](std::optional<QImage>) { QFAIL("no capture, no end"); };
-    auto created = ScrollingCaptureWindowController::create(request, std::make_unique<ScriptedScrollDriver>(), platform);
+    request.onEnd = [](std::optional<QImage>) {
+        QFAIL("no capture, no end");
+    };
+    auto created =
+        ScrollingCaptureWindowController::create(request, std::make_unique<ScriptedScrollDriver>(), platform);
     QVERIFY(!created);
     QCOMPARE(created.error(), Error(CaptureError::emptyCapture));
     QCOMPARE(QApplication::topLevelWidgets().size(), before);

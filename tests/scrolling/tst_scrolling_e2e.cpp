@@ -39,24 +39,28 @@ QString output(const QString &program, const QStringList &arguments)
 // The first window whose name matches `name` exactly, or 0.
 WId windowNamed(const QString &name)
 {
-    const QString found = output(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^%1$").arg(name)});
+    const QString found =
+        output(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^%1$").arg(name)});
     return WId(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong());
 }
 
 WId windowOfClass(const QString &windowClass)
 {
-    const QString found = output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                            QStringLiteral("--class"), windowClass});
+    const QString found =
+        output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--class"), windowClass});
     return WId(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong());
 }
 
 // Lines of words that differ from one another, as a terminal's output does.
 QStringList wordLines(int count, quint32 salt)
 {
-    static const QStringList words = QStringLiteral(
-        "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november oscar papa quebec "
-        "romeo sierra tango uniform victor whiskey xray yankee zulu").split(QLatin1Char(' '));
+    static const QStringList words =
+        QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike "
+                       "november oscar papa quebec "
+                       "romeo sierra tango uniform victor whiskey xray yankee zulu")
+            .split(QLatin1Char(' '));
     QRandomGenerator random(salt);
     QStringList lines;
     for (int i = 1; i <= count; ++i) {
@@ -185,8 +189,9 @@ private:
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
 
         WId panelWindow = 0;
-        QVERIFY2(waitUntil([&] { return (panelWindow = windowNamed(QStringLiteral("Scrolling Capture"))) != 0; }),
-                 "no Scrolling Capture panel");
+        QVERIFY2(
+            waitUntil([&] { return (panelWindow = windowNamed(QStringLiteral("Scrolling Capture"))) != 0; }),
+            "no Scrolling Capture panel");
         QRect panel;
         const bool shown = waitUntil([&] {
             panel = clientArea(panelWindow);
@@ -195,18 +200,20 @@ private:
         if (!shown) {
             const QPoint p = panel.topLeft() + QPoint(buttons.phase.right() - 4, buttons.phase.top() + 4);
             qWarning("panel %d,%d %dx%d, phase button %d,%d %dx%d, colour at %d,%d: %s", panel.x(), panel.y(),
-                     panel.width(), panel.height(), buttons.phase.x(), buttons.phase.y(), buttons.phase.width(),
-                     buttons.phase.height(), p.x(), p.y(),
+                     panel.width(), panel.height(), buttons.phase.x(), buttons.phase.y(),
+                     buttons.phase.width(), buttons.phase.height(), p.x(), p.y(),
                      qPrintable(rootPixels(QRect(p, QSize(1, 1))).pixelColor(0, 0).name()));
         }
         QVERIFY2(shown, "no Start Capture button");
 
         // Start Capture, then wait until the capture pauses by itself when the content stops.
-        const QPoint phaseButton = panel.topLeft() + QPoint(buttons.phase.right() - 12, buttons.phase.center().y());
+        const QPoint phaseButton =
+            panel.topLeft() + QPoint(buttons.phase.right() - 12, buttons.phase.center().y());
         click(phaseButton);
         QVERIFY2(waitUntil([&] { return !phaseButtonIsProminent(panel, buttons); }, std::chrono::seconds(5)),
                  "the capture did not start");
-        const bool paused = waitUntil([&] { return phaseButtonIsProminent(panel, buttons); }, std::chrono::seconds(120));
+        const bool paused =
+            waitUntil([&] { return phaseButtonIsProminent(panel, buttons); }, std::chrono::seconds(120));
         if (!paused)
             keepScreen(QStringLiteral("not-paused"));
         QVERIFY2(paused, "the capture did not stop");
@@ -300,9 +307,10 @@ private Q_SLOTS:
         const QString show = QStringLiteral("cat '%1'; printf '\\033[?25l'; exec sleep 600").arg(text);
         const auto terminal = [&](const QString &geometry) {
             return startProcess(QStringLiteral("xterm"),
-                                {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"),
-                                 QStringLiteral("9"), QStringLiteral("-geometry"), geometry, QStringLiteral("-e"),
-                                 QStringLiteral("sh"), QStringLiteral("-c"), show});
+                                {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+                                 QStringLiteral("-fs"), QStringLiteral("9"), QStringLiteral("-geometry"),
+                                 geometry, QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                 show});
         };
         // Scrolled: 25 rows. The ground truth: all 121 rows at once, on the tall screen.
         auto scrolled = terminal(QStringLiteral("80x25+40+60"));
@@ -311,8 +319,9 @@ private Q_SLOTS:
         auto whole = terminal(QStringLiteral("80x121+700+40"));
         WId wholeWindow = 0;
         QVERIFY(waitUntil([&] {
-            const QString found = output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                    QStringLiteral("--class"), QStringLiteral("xterm")});
+            const QString found =
+                output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                   QStringLiteral("--class"), QStringLiteral("xterm")});
             for (const QString &id : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 if (WId(id.toULongLong()) != scrolledWindow)
                     wholeWindow = WId(id.toULongLong());
@@ -334,8 +343,10 @@ private Q_SLOTS:
         QVERIFY(settles(region));
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(region.center().x()),
                          QString::number(region.center().y())}));
-        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("4")}));
-        QVERIFY(waitUntil([&] { return rootPixels(region) == truth.copy(QRect(QPoint(0, 0), region.size())); }));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"),
+                         QStringLiteral("4")}));
+        QVERIFY(
+            waitUntil([&] { return rootPixels(region) == truth.copy(QRect(QPoint(0, 0), region.size())); }));
         stop(*whole);
 
         QImage saved;
@@ -354,15 +365,17 @@ private Q_SLOTS:
         constexpr int sections = 40;
         constexpr int sectionHeight = 90;
         constexpr QSize viewport(700, 700);
-        QString html = QStringLiteral(
-            "<!doctype html><html><head><meta charset='utf-8'><style>"
-            "html{scrollbar-width:none}::-webkit-scrollbar{display:none}"
-            "html,body{margin:0;padding:0;background:#fff;font:15px/1.45 'DejaVu Sans',sans-serif;color:#202124}"
-            "section{box-sizing:border-box;height:%1px;overflow:hidden;padding:8px 18px;border-bottom:1px solid #ccc}"
-            "h2{margin:0 0 4px;font-size:17px}p{margin:0}</style></head><body>")
+        QString html = QStringLiteral("<!doctype html><html><head><meta charset='utf-8'><style>"
+                                      "html{scrollbar-width:none}::-webkit-scrollbar{display:none}"
+                                      "html,body{margin:0;padding:0;background:#fff;font:15px/1.45 'DejaVu "
+                                      "Sans',sans-serif;color:#202124}"
+                                      "section{box-sizing:border-box;height:%1px;overflow:hidden;padding:8px "
+                                      "18px;border-bottom:1px solid #ccc}"
+                                      "h2{margin:0 0 4px;font-size:17px}p{margin:0}</style></head><body>")
                            .arg(sectionHeight);
-        const QStringList colours{QStringLiteral("#e8f0fe"), QStringLiteral("#fce8e6"), QStringLiteral("#e6f4ea"),
-                                  QStringLiteral("#fef7e0"), QStringLiteral("#f3e8fd")};
+        const QStringList colours{QStringLiteral("#e8f0fe"), QStringLiteral("#fce8e6"),
+                                  QStringLiteral("#e6f4ea"), QStringLiteral("#fef7e0"),
+                                  QStringLiteral("#f3e8fd")};
         const QStringList lines = wordLines(sections, 9);
         for (int i = 0; i < sections; ++i)
             html += QStringLiteral("<section style='background:%1'><h2>Section %2</h2><p>%3 %3</p></section>")
@@ -392,21 +405,23 @@ private Q_SLOTS:
         const QString truthFile = m_scratch.filePath(QStringLiteral("truth.png"));
         QProcess headless;
         headless.setProcessChannelMode(QProcess::MergedChannels);
-        headless.start(QStringLiteral("chromium"),
-                       chromiumFlags(QStringLiteral("headless-profile"))
-                           << QStringLiteral("--headless") << QStringLiteral("--hide-scrollbars")
-                           << QStringLiteral("--window-size=%1,%2").arg(viewport.width()).arg(sections * sectionHeight)
-                           << QStringLiteral("--screenshot=") + truthFile << QUrl::fromLocalFile(page).toString());
+        headless.start(
+            QStringLiteral("chromium"),
+            chromiumFlags(QStringLiteral("headless-profile"))
+                << QStringLiteral("--headless") << QStringLiteral("--hide-scrollbars")
+                << QStringLiteral("--window-size=%1,%2").arg(viewport.width()).arg(sections * sectionHeight)
+                << QStringLiteral("--screenshot=") + truthFile << QUrl::fromLocalFile(page).toString());
         QVERIFY(headless.waitForFinished(90000));
         const QImage truth = pixelsOf(QImage(truthFile));
         QCOMPARE(truth.size(), QSize(viewport.width(), sections * sectionHeight));
 
         // The page in a browser window of its own (no tabs or address bar).
-        auto browser = startProcess(QStringLiteral("chromium"),
-                                    chromiumFlags(QStringLiteral("profile"))
-                                        << QStringLiteral("--window-position=40,40")
-                                        << QStringLiteral("--window-size=%1,%2").arg(viewport.width()).arg(viewport.height())
-                                        << QStringLiteral("--app=") + QUrl::fromLocalFile(page).toString());
+        auto browser = startProcess(
+            QStringLiteral("chromium"),
+            chromiumFlags(QStringLiteral("profile"))
+                << QStringLiteral("--window-position=40,40")
+                << QStringLiteral("--window-size=%1,%2").arg(viewport.width()).arg(viewport.height())
+                << QStringLiteral("--app=") + QUrl::fromLocalFile(page).toString());
         WId window = 0;
         QRect region;
         QVERIFY(waitUntil(

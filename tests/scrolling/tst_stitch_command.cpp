@@ -1,5 +1,5 @@
-#include "shell/command_line.h"
 #include "scrolling/scrolling_capture_error.h"
+#include "shell/command_line.h"
 #include "textured_page.h"
 
 #include <QDir>
@@ -177,12 +177,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
         QTest::newRow("another size after an undecodable frame")
-            << QSize(120, 200) << QSize(120, 199) << "last" << Error(ScrollingCaptureError::changedSize).message();
-        QTest::newRow("first frame over the limit")
-            << QSize(6000, 6000) << QSize(6000, 6000) << "first"
-            << Error(ScrollingCaptureError::limitReached).message();
+            << QSize(120, 200) << QSize(120, 199) << "last"
+            << Error(ScrollingCaptureError::changedSize).message();
+        QTest::newRow("first frame over the limit") << QSize(6000, 6000) << QSize(6000, 6000) << "first"
+                                                    << Error(ScrollingCaptureError::limitReached).message();
         QTest::newRow("beyond what an image can hold")
-            << QSize(1 << 30, 1 << 30) << QSize(120, 200) << "first" << "cannot read the image";
+            << QSize(1 << 30, 1 << 30) << QSize(120, 200) << "first"
+            << "cannot read the image";
     }
 
     void framesAreMeasuredBeforeAnyIsDecoded()
@@ -198,7 +199,8 @@ private Q_SLOTS:
         const QString output = dir.filePath(QStringLiteral("out.png"));
         const Run run = runStitch(frames + QStringList{QStringLiteral("-o"), output});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith(QStringLiteral("lumisnap stitch: ") + dir.filePath(failing + ".png: ") + message),
+        QVERIFY2(run.err.startsWith(QStringLiteral("lumisnap stitch: ") + dir.filePath(failing + ".png: ") +
+                                    message),
                  qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
         QVERIFY(!QFile::exists(output));
@@ -210,11 +212,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QStringList arguments;
         for (const int top : {0, 90, 170})
-            arguments << saveFrame(dir, QStringLiteral("%1.png").arg(top), withFaintColumns(texturedRows(100, top, 200)));
+            arguments << saveFrame(dir, QStringLiteral("%1.png").arg(top),
+                                   withFaintColumns(texturedRows(100, top, 200)));
         const QString output = dir.filePath(QStringLiteral("page.png"));
         const Run run = runStitch(arguments + QStringList{QStringLiteral("-o"), output});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(QImage(output).convertToFormat(QImage::Format_ARGB32), withFaintColumns(texturedRows(100, 0, 370)));
+        QCOMPARE(QImage(output).convertToFormat(QImage::Format_ARGB32),
+                 withFaintColumns(texturedRows(100, 0, 370)));
     }
 
     // An output that is one of the frames is refused, however it is named, and the frame stays.
@@ -235,7 +239,8 @@ private Q_SLOTS:
         const QString a = saveFrame(dir, QStringLiteral("a.png"), texturedRows(120, 0, 200));
         const QString b = saveFrame(dir, QStringLiteral("b.png"), texturedRows(120, 50, 200));
         QVERIFY(QFile::link(b, dir.filePath(QStringLiteral("link.png"))));
-        QVERIFY(::link(QFile::encodeName(b).constData(), QFile::encodeName(dir.filePath(QStringLiteral("hard.png"))).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(b).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("hard.png"))).constData()) == 0);
         QFile frame(b);
         QVERIFY(frame.open(QIODevice::ReadOnly));
         const QByteArray before = frame.readAll();
@@ -244,7 +249,9 @@ private Q_SLOTS:
 
         const Run run = runStitch({a, b, QStringLiteral("-o"), output});
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err, QStringLiteral("lumisnap stitch: %1: is the frame %2; the output must be another file\n").arg(output, b));
+        QCOMPARE(run.err,
+                 QStringLiteral("lumisnap stitch: %1: is the frame %2; the output must be another file\n")
+                     .arg(output, b));
         QVERIFY(frame.open(QIODevice::ReadOnly));
         QCOMPARE(frame.readAll(), before);
     }

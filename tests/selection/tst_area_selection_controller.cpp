@@ -61,7 +61,9 @@ struct Store {
     AreaSelectionRequest request(bool scrolling)
     {
         AreaSelectionRequest r;
-        r.onFinish = [this] { events << QStringLiteral("finish"); };
+        r.onFinish = [this] {
+            events << QStringLiteral("finish");
+        };
         r.onSelection = [this](const QImage &image) {
             events << QStringLiteral("selection");
             images << image;
@@ -155,7 +157,9 @@ bool AreaSelectionControllerTest::anyOverlayVisible() const
 void AreaSelectionControllerTest::overlaysCoverEveryScreenAfterAllAreFrozen()
 {
     int overlaysWhileFreezing = 0;
-    m_platform.onGrabRootRect = [&] { overlaysWhileFreezing += anyOverlayVisible(); };
+    m_platform.onGrabRootRect = [&] {
+        overlaysWhileFreezing += anyOverlayVisible();
+    };
     m_controller = start();
     waitForOverlays();
 
@@ -174,7 +178,14 @@ void AreaSelectionControllerTest::overlaysCoverEveryScreenAfterAllAreFrozen()
     QVERIFY(m_store.events.isEmpty());
 }
 
-enum class Ending { escapeOnKeyOverlay, escapeOnOtherOverlay, click, thinDrag, releaseWithoutPress, finishCall };
+enum class Ending {
+    escapeOnKeyOverlay,
+    escapeOnOtherOverlay,
+    click,
+    thinDrag,
+    releaseWithoutPress,
+    finishCall
+};
 Q_DECLARE_METATYPE(Ending)
 
 void AreaSelectionControllerTest::endings_data()
@@ -240,15 +251,15 @@ void AreaSelectionControllerTest::selectionOnEachScreen_data()
     // Primary: Qt coordinates are root pixels and points.
     QTest::newRow("primary, area") << false << QPointF(10, 20) << QPointF(110, 70) << QRect(10, 20, 100, 50)
                                    << QSizeF(100, 50) << QRectF();
-    QTest::newRow("primary, scrolling, dragged up") << true << QPointF(110, 299) << QPointF(10, 250)
-                                                    << QRect(10, 250, 100, 49) << QSizeF(100, 49)
-                                                    << QRectF(10, 1, 100, 49);
+    QTest::newRow("primary, scrolling, dragged up")
+        << true << QPointF(110, 299) << QPointF(10, 250) << QRect(10, 250, 100, 49) << QSizeF(100, 49)
+        << QRectF(10, 1, 100, 49);
     // Secondary at scale 2: the cut-out keeps every pixel, twice as many per side as points.
-    QTest::newRow("secondary, area") << false << QPointF(440, 30) << QPointF(540, 130) << QRect(440, 30, 100, 100)
-                                     << QSizeF(50, 50) << QRectF();
-    QTest::newRow("secondary, scrolling") << true << QPointF(440, 30) << QPointF(541, 131)
-                                          << QRect(440, 30, 102, 102) << QSizeF(51, 51)
-                                          << QRectF(420, 84, 51, 51);
+    QTest::newRow("secondary, area") << false << QPointF(440, 30) << QPointF(540, 130)
+                                     << QRect(440, 30, 100, 100) << QSizeF(50, 50) << QRectF();
+    QTest::newRow("secondary, scrolling")
+        << true << QPointF(440, 30) << QPointF(541, 131) << QRect(440, 30, 102, 102) << QSizeF(51, 51)
+        << QRectF(420, 84, 51, 51);
 }
 
 void AreaSelectionControllerTest::selectionOnEachScreen()
@@ -336,7 +347,9 @@ void AreaSelectionControllerTest::finishBeforeTheOverlaysAppearLeavesNothing()
     QFETCH(bool, duringCapture);
     m_platform.grabFailure = Error::system(QStringLiteral("a late failure"));
     if (duringCapture) {
-        m_platform.onGrabRootRect = [this] { m_controller->finish(); };
+        m_platform.onGrabRootRect = [this] {
+            m_controller->finish();
+        };
         m_controller = start();
         QTRY_COMPARE(m_store.events, QStringList{QStringLiteral("finish")});
     } else {
@@ -358,7 +371,9 @@ void AreaSelectionControllerTest::destroyedDuringTheSetupReportsNothing()
     int grabsAfterDestruction = 0;
     m_controller = start();
     m_controller.reset();
-    m_platform.onGrabRootRect = [&] { ++grabsAfterDestruction; };
+    m_platform.onGrabRootRect = [&] {
+        ++grabsAfterDestruction;
+    };
     QTest::qWait(100);
     QCOMPARE(grabsAfterDestruction, 0);
     QVERIFY(m_store.events.isEmpty());
@@ -382,15 +397,18 @@ void AreaSelectionControllerTest::onlyASelectionFromAMenuWaitsForItToClose()
         if (firstGrab < 0)
             firstGrab = sinceBegin.elapsed();
     };
-    std::unique_ptr<AreaSelectionController> fromTheMenu = factory(m_store.request(false), ScreenCaptureService(m_platform));
+    std::unique_ptr<AreaSelectionController> fromTheMenu =
+        factory(m_store.request(false), ScreenCaptureService(m_platform));
     sinceBegin.start();
     fromTheMenu->begin();
     QTRY_VERIFY(firstGrab >= 0);
-    QVERIFY2(firstGrab >= AreaSelectionOverlayController::menuCloseDelay.count(), qPrintable(QString::number(firstGrab)));
+    QVERIFY2(firstGrab >= AreaSelectionOverlayController::menuCloseDelay.count(),
+             qPrintable(QString::number(firstGrab)));
     fromTheMenu.reset();
 
     fromMenu = false;
-    const std::unique_ptr<AreaSelectionController> fromTheBus = factory(m_store.request(false), ScreenCaptureService(m_platform));
+    const std::unique_ptr<AreaSelectionController> fromTheBus =
+        factory(m_store.request(false), ScreenCaptureService(m_platform));
     QCOMPARE(dynamic_cast<AreaSelectionOverlayController &>(*fromTheBus).startDelay(), 0ms);
 }
 

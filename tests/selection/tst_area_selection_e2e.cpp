@@ -48,7 +48,11 @@ protected:
 class Popup : public QWidget {
 public:
     int presses = 0;
-    Popup() : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {}
+    Popup()
+        : QWidget(nullptr,
+                  Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
@@ -95,7 +99,8 @@ private:
         for (const QPoint p : {QPoint(60, 1000), QPoint(3150, 1180)}) {
             const QColor is = rootPixel(p);
             const QColor was = shown(p);
-            if (std::abs(is.red() - qRound(was.red() * 0.68)) > 2 || std::abs(is.green() - qRound(was.green() * 0.68)) > 2)
+            if (std::abs(is.red() - qRound(was.red() * 0.68)) > 2 ||
+                std::abs(is.green() - qRound(was.green() * 0.68)) > 2)
                 return false;
         }
         return true;
@@ -168,7 +173,8 @@ private Q_SLOTS:
         const QStringList files = session.waitForFiles(session.downloads(), 1);
         QCOMPARE(files.size(), 1);
         const QImage saved = pixelsOf(QImage(files.first()));
-        const QRect dragged = QRect(QPoint(1920, 250), QPoint(2299, 499)).translated(-secondaryRoot.topLeft());
+        const QRect dragged =
+            QRect(QPoint(1920, 250), QPoint(2299, 499)).translated(-secondaryRoot.topLeft());
         QCOMPARE(saved.size(), dragged.size());
         QVERIFY(saved == before.copy(dragged));
         m_primary->setImage(screenPicture(primaryRoot, 0));
@@ -209,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 1);
         const QImage saved = pixelsOf(QImage(files.first()));
         QCOMPARE(saved.size(), QSize(202, 202));
-        QVERIFY(saved == m_secondary->image().copy(QRect(QPoint(2100, 400) - secondaryRoot.topLeft(), QSize(202, 202))));
+        QVERIFY(saved == m_secondary->image().copy(
+                             QRect(QPoint(2100, 400) - secondaryRoot.topLeft(), QSize(202, 202))));
     }
 
     void escapeCancelsEvenWhenAnotherProgramHasTheFocus()
@@ -220,7 +227,8 @@ private Q_SLOTS:
         field.setGeometry(2400, 700, 300, 40);
         field.show();
         field.activateWindow();
-        QVERIFY(waitUntil([&] { return field.hasFocus() && QGuiApplication::focusWindow() == field.windowHandle(); }));
+        QVERIFY(waitUntil(
+            [&] { return field.hasFocus() && QGuiApplication::focusWindow() == field.windowHandle(); }));
         QVERIFY(waitUntil([&] { return overlaysGone(); }));
 
         // Twice: the next command works after an Escape.

@@ -83,8 +83,12 @@ std::unique_ptr<AreaSelectionView> recordingView(Outcome &outcome, std::optional
     const QImage image = fixture(viewSize, QPoint(200, 150));
     auto view = std::make_unique<AreaSelectionView>(image, image, std::move(instruction));
     view->resize(viewSize);
-    view->onSelection = [&outcome](const QRectF &r) { outcome.selection = r; };
-    view->onCancel = [&outcome] { ++outcome.cancels; };
+    view->onSelection = [&outcome](const QRectF &r) {
+        outcome.selection = r;
+    };
+    view->onCancel = [&outcome] {
+        ++outcome.cancels;
+    };
     return view;
 }
 
@@ -125,19 +129,24 @@ void AreaSelectionViewTest::drag_data()
     QTest::addColumn<QPointF>("release");
     QTest::addColumn<std::optional<QRectF>>("selected"); // none: cancelled
 
-    const auto r = [](double x, double y, double w, double h) { return std::optional<QRectF>(QRectF(x, y, w, h)); };
+    const auto r = [](double x, double y, double w, double h) {
+        return std::optional<QRectF>(QRectF(x, y, w, h));
+    };
     QTest::newRow("right and down") << QPointF(10, 20) << QPointF(110, 70) << r(10, 20, 100, 50);
     QTest::newRow("left and up") << QPointF(110, 70) << QPointF(10, 20) << r(10, 20, 100, 50);
     QTest::newRow("right and up") << QPointF(10, 70) << QPointF(110, 20) << r(10, 20, 100, 50);
     QTest::newRow("left and down") << QPointF(110, 20) << QPointF(10, 70) << r(10, 20, 100, 50);
     QTest::newRow("past the top-left corner") << QPointF(50, 40) << QPointF(-30, -70) << r(0, 0, 50, 40);
-    QTest::newRow("past the bottom-right corner") << QPointF(350, 250) << QPointF(900, 700) << r(350, 250, 50, 50);
-    QTest::newRow("press outside is clamped too") << QPointF(-20, 100) << QPointF(30, 130) << r(0, 100, 30, 30);
+    QTest::newRow("past the bottom-right corner")
+        << QPointF(350, 250) << QPointF(900, 700) << r(350, 250, 50, 50);
+    QTest::newRow("press outside is clamped too")
+        << QPointF(-20, 100) << QPointF(30, 130) << r(0, 100, 30, 30);
     QTest::newRow("5 x 5 selects") << QPointF(100, 100) << QPointF(105, 105) << r(100, 100, 5, 5);
     QTest::newRow("4 x 100 cancels") << QPointF(100, 100) << QPointF(104, 200) << std::optional<QRectF>();
     QTest::newRow("100 x 4 cancels") << QPointF(100, 100) << QPointF(200, 96) << std::optional<QRectF>();
     QTest::newRow("click cancels") << QPointF(100, 100) << QPointF(100, 100) << std::optional<QRectF>();
-    QTest::newRow("thin at the edge cancels") << QPointF(398, 50) << QPointF(600, 150) << std::optional<QRectF>();
+    QTest::newRow("thin at the edge cancels")
+        << QPointF(398, 50) << QPointF(600, 150) << std::optional<QRectF>();
 }
 
 void AreaSelectionViewTest::drag()
@@ -150,7 +159,8 @@ void AreaSelectionViewTest::drag()
     auto view = recordingView(outcome);
     view->show();
     sendMouse(*view, QEvent::MouseButtonPress, press, Qt::LeftButton);
-    QCOMPARE(view->overlay()->selection(), std::optional(QRectF(clampToBounds(press, QRectF(view->rect())), QSizeF(0, 0))));
+    QCOMPARE(view->overlay()->selection(),
+             std::optional(QRectF(clampToBounds(press, QRectF(view->rect())), QSizeF(0, 0))));
     const QPointF middle = (press + release) / 2;
     sendMouse(*view, QEvent::MouseMove, middle, Qt::LeftButton);
     sendMouse(*view, QEvent::MouseMove, release, Qt::LeftButton);
@@ -204,7 +214,8 @@ void AreaSelectionViewTest::badgePlacement_data()
     QTest::newRow("just fits below") << QRectF(100, 100, 100, 161) << view << QRectF(110, 269, 80, 27);
     QTest::newRow("left edge") << QRectF(0, 50, 20, 20) << view << QRectF(4, 78, 80, 27);
     QTest::newRow("right edge") << QRectF(390, 50, 10, 20) << view << QRectF(316, 78, 80, 27);
-    QTest::newRow("right margin wins") << QRectF(10, 10, 20, 20) << QSizeF(60, 300) << QRectF(-24, 38, 80, 27);
+    QTest::newRow("right margin wins")
+        << QRectF(10, 10, 20, 20) << QSizeF(60, 300) << QRectF(-24, 38, 80, 27);
 }
 
 void AreaSelectionViewTest::badgePlacement()
@@ -323,7 +334,8 @@ void AreaSelectionViewTest::drawsDimmingBadgeLoupeAndReadout()
     // The badge: 8 below the selection, centred, a dark fill inside an accent border.
     const QFontMetricsF badgeMetrics(SelectionOverlayView::badgeFont());
     const QString badge = overlay::badgeText(selection.size());
-    QCOMPARE(parts.badge.size(), QSizeF(badgeMetrics.horizontalAdvance(badge) + 20, badgeMetrics.height() + 12));
+    QCOMPARE(parts.badge.size(),
+             QSizeF(badgeMetrics.horizontalAdvance(badge) + 20, badgeMetrics.height() + 12));
     QCOMPARE(parts.badge.top(), selection.bottom() + 8);
     QCOMPARE(parts.badge.center().x(), selection.center().x());
     const QColor badgeFill = shot.pixelColor(int(parts.badge.left()) + 5, int(parts.badge.center().y()));
@@ -347,10 +359,14 @@ void AreaSelectionViewTest::drawsDimmingBadgeLoupeAndReadout()
 
     // The readout: 4 below the loupe, a swatch of the pixel's colour, white text, dark fill.
     const QFontMetricsF readoutMetrics(SelectionOverlayView::readoutFont());
-    QCOMPARE(parts.readout, QRectF(parts.loupe.center().x() - (readoutMetrics.horizontalAdvance("#0000FF") + 16) / 2,
-                                   parts.loupe.bottom() + 4, readoutMetrics.horizontalAdvance("#0000FF") + 16, 18));
-    QVERIFY(near(shot.pixelColor(QPointF(parts.readout.left() + 8, parts.readout.center().y()).toPoint()), marked, 30));
-    QVERIFY(shot.pixelColor(QPointF(parts.readout.left() + 14, parts.readout.top() + 3).toPoint()).lightness() < 40);
+    QCOMPARE(parts.readout,
+             QRectF(parts.loupe.center().x() - (readoutMetrics.horizontalAdvance("#0000FF") + 16) / 2,
+                    parts.loupe.bottom() + 4, readoutMetrics.horizontalAdvance("#0000FF") + 16, 18));
+    QVERIFY(near(shot.pixelColor(QPointF(parts.readout.left() + 8, parts.readout.center().y()).toPoint()),
+                 marked, 30));
+    QVERIFY(
+        shot.pixelColor(QPointF(parts.readout.left() + 14, parts.readout.top() + 3).toPoint()).lightness() <
+        40);
     QVERIFY(brightPixels(shot, parts.readout.adjusted(16, 0, 0, 0).toRect()) > 10);
 
     // The crosshair runs through the pointer across the whole screen.
@@ -435,11 +451,13 @@ void AreaSelectionViewTest::pointerMovesRepaintOnlyWhatChanged()
 
     // Drag a selection around; what is on screen then equals a full repaint.
     sendMouse(*view, QEvent::MouseButtonPress, QPointF(300, 250), Qt::LeftButton);
-    for (const QPointF p : {QPointF(250, 200), QPointF(120, 90), QPointF(200, 140), QPointF(60, 260), QPointF(310, 255)})
+    for (const QPointF p :
+         {QPointF(250, 200), QPointF(120, 90), QPointF(200, 140), QPointF(60, 260), QPointF(310, 255)})
         sendMouse(*view, QEvent::MouseMove, p, Qt::LeftButton);
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen =
+        view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage full = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(onScreen.size(), full.size());
     QVERIFY(onScreen == full);

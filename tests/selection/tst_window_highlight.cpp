@@ -32,9 +32,9 @@ private Q_SLOTS:
         QTest::newRow("long title: label as wide as the window less the margins")
             << primary << QRectF(100, 550, 200, 300) << QSizeF(1000, 15) << QRectF(100, 50, 200, 300)
             << QRectF(108, 58, 184, 25) << QRectF(118, 63, 164, 15);
-        QTest::newRow("title just fitting") << primary << QRectF(100, 550, 200, 300) << QSizeF(164, 15)
-                                            << QRectF(100, 50, 200, 300) << QRectF(108, 58, 184, 25)
-                                            << QRectF(118, 63, 164, 15);
+        QTest::newRow("title just fitting")
+            << primary << QRectF(100, 550, 200, 300) << QSizeF(164, 15) << QRectF(100, 50, 200, 300)
+            << QRectF(108, 58, 184, 25) << QRectF(118, 63, 164, 15);
         QTest::newRow("screen left of the primary, top higher")
             << QRectF(-1920, -100, 1920, 1200) << QRectF(-1800, 420, 800, 600) << QSizeF(50, 15)
             << QRectF(120, 80, 800, 600) << QRectF(128, 88, 70, 25) << QRectF(138, 93, 50, 15);

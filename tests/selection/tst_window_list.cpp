@@ -94,9 +94,10 @@ private Q_SLOTS:
         m_platform.windowList = {unnamed, onLeft};
         const QList<WindowInfo> windows = loadSelectableWindows(m_platform);
         QCOMPARE(windows.size(), 2);
-        QCOMPARE(windows.at(0), (WindowInfo{7, QStringLiteral("Window"), QString(), QRectF(100, 550, 400, 300)}));
-        QCOMPARE(windows.at(1),
-                 (WindowInfo{8, QStringLiteral("Program8"), QStringLiteral("Title 8"), QRectF(-1800, 420, 800, 600)}));
+        QCOMPARE(windows.at(0),
+                 (WindowInfo{7, QStringLiteral("Window"), QString(), QRectF(100, 550, 400, 300)}));
+        QCOMPARE(windows.at(1), (WindowInfo{8, QStringLiteral("Program8"), QStringLiteral("Title 8"),
+                                            QRectF(-1800, 420, 800, 600)}));
     }
 
     void displaySpaces()
@@ -122,7 +123,8 @@ private Q_SLOTS:
             << QRect(1300, 100, 200, 100) << QRectF(1300, 700, 200, 100);
         QTest::newRow("centre off both: the first screen it meets")
             << QRect(1300, 850, 200, 200) << QRectF(1300, -150, 200, 200);
-        QTest::newRow("on no screen: unchanged") << QRect(9000, 9000, 100, 100) << QRectF(9000, 9000, 100, 100);
+        QTest::newRow("on no screen: unchanged")
+            << QRect(9000, 9000, 100, 100) << QRectF(9000, 9000, 100, 100);
     }
 
     void globalBounds()
@@ -154,7 +156,8 @@ private Q_SLOTS:
         QTest::newRow("dock in front is passed over")
             << QList{window(1, front, 100, 2), window(2, behind)} << QPointF(350, 600) << 2u;
         QTest::newRow("desktop under the point") << QList{window(1, front)} << QPointF(50, 50) << 0u;
-        QTest::newRow("left edge belongs to the window") << QList{window(1, front)} << QPointF(100, 600) << 1u;
+        QTest::newRow("left edge belongs to the window")
+            << QList{window(1, front)} << QPointF(100, 600) << 1u;
         QTest::newRow("right edge does not") << QList{window(1, front)} << QPointF(500, 600) << 0u;
         QTest::newRow("on the taller left screen")
             << QList{window(1, front), window(3, {120, 80, 800, 600})} << QPointF(-1500, 700) << 3u;

@@ -27,7 +27,8 @@ public:
     public:
         explicit Timer(ManualTimers &owner) : m_owner(owner) { owner.m_timers.push_back(this); }
         ~Timer() override { std::erase(m_owner.m_timers, this); }
-        void start(std::chrono::milliseconds interval, bool repeating, std::function<void()> callback) override
+        void start(std::chrono::milliseconds interval, bool repeating,
+                   std::function<void()> callback) override
         {
             this->interval = interval;
             this->repeating = repeating;
@@ -47,7 +48,9 @@ public:
 
     WindowSelectionTimerFactory factory()
     {
-        return [this] { return std::make_unique<Timer>(*this); };
+        return [this] {
+            return std::make_unique<Timer>(*this);
+        };
     }
 
     // Fires every running timer of `interval` once; returns how many fired.
@@ -124,8 +127,11 @@ bool near(QRgb actual, QColor expected, int tolerance = 2)
 
 QColor over(QColor top, double alpha, QColor bottom)
 {
-    const auto mix = [&](int t, int b) { return qRound(t * alpha + b * (1 - alpha)); };
-    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+    const auto mix = [&](int t, int b) {
+        return qRound(t * alpha + b * (1 - alpha));
+    };
+    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                  mix(top.blue(), bottom.blue()));
 }
 
 } // namespace
@@ -150,8 +156,12 @@ private:
     void start()
     {
         WindowSelectionRequest request;
-        request.onFinish = [this] { m_events << QStringLiteral("finish"); };
-        request.onSelection = [this](quint32 n) { m_events << QStringLiteral("select %1").arg(n); };
+        request.onFinish = [this] {
+            m_events << QStringLiteral("finish");
+        };
+        request.onSelection = [this](quint32 n) {
+            m_events << QStringLiteral("select %1").arg(n);
+        };
         WindowSelectionEnvironment environment;
         environment.platform = &m_platform;
         environment.alerts = &m_alerts;
@@ -234,7 +244,9 @@ private Q_SLOTS:
     void withoutCompositorOverlaysShowFrozenScreens()
     {
         QList<int> overlaysAtGrab;
-        m_platform.onGrabRootRect = [&] { overlaysAtGrab << int(m_controller->windows().size()); };
+        m_platform.onGrabRootRect = [&] {
+            overlaysAtGrab << int(m_controller->windows().size());
+        };
         QVERIFY(startAndShow());
         QCOMPARE(m_platform.grabbedRects, (QList<QRect>{screenA.rootGeometry, screenB.rootGeometry}));
         QCOMPARE(overlaysAtGrab, (QList<int>{0, 0}));
@@ -352,7 +364,8 @@ private Q_SLOTS:
         QVERIFY(startAndShow());
         m_timers.fire(arming);
         release(view(screen), point);
-        QTRY_COMPARE(m_events, (QStringList{QStringLiteral("finish"), QStringLiteral("select %1").arg(expected)}));
+        QTRY_COMPARE(m_events,
+                     (QStringList{QStringLiteral("finish"), QStringLiteral("select %1").arg(expected)}));
         QVERIFY(overlaysGone());
         QVERIFY(!m_controller->keyWindow());
         QCOMPARE(m_timers.running(poll), 0);
@@ -363,7 +376,8 @@ private Q_SLOTS:
     {
         QVERIFY(startAndShow());
         m_timers.fire(arming);
-        m_platform.windowList.prepend(window(14, {100, 180, 100, 50}, QStringLiteral("New"))); // global (100, 10)
+        m_platform.windowList.prepend(
+            window(14, {100, 180, 100, 50}, QStringLiteral("New"))); // global (100, 10)
         m_platform.pointer = QPointF(150, 30);
         m_timers.fire(poll);
         QVERIFY(!view(0).highlightedWindow());
@@ -450,7 +464,8 @@ private Q_SLOTS:
         QVERIFY(near(image.pixel(250, 200), dimmed));
         QVERIFY(near(image.pixel(120, 120), lit));
         for (const QPoint edge : {QPoint(21, 80), QPoint(218, 80), QPoint(120, 21), QPoint(120, 138)})
-            QVERIFY2(near(image.pixel(edge), accentBlue()), qPrintable(QStringLiteral("outline at %1,%2").arg(edge.x()).arg(edge.y())));
+            QVERIFY2(near(image.pixel(edge), accentBlue()),
+                     qPrintable(QStringLiteral("outline at %1,%2").arg(edge.x()).arg(edge.y())));
         QVERIFY(near(image.pixel(24, 80), lit));
 
         const QFontMetricsF metrics(WindowHighlightStyle::labelFont());
@@ -460,7 +475,8 @@ private Q_SLOTS:
         QCOMPARE(layout.label.topLeft(), QPointF(28, 28));
         const QColor labelFill = over(accentBlue(), 0.92, lit);
         // The label's padding left of the text, and white text inside the text rectangle.
-        QVERIFY(near(image.pixel(QPointF(layout.label.left() + 4, layout.label.center().y()).toPoint()), labelFill));
+        QVERIFY(near(image.pixel(QPointF(layout.label.left() + 4, layout.label.center().y()).toPoint()),
+                     labelFill));
         QVERIFY(near(image.pixel(layout.label.bottomRight().toPoint() + QPoint(4, 4)), lit));
         int white = 0;
         const QRect text = layout.text.toAlignedRect();

@@ -101,7 +101,8 @@ private:
 
     bool startSelection(LumisnapSession &session)
     {
-        xdotool({QStringLiteral("mousemove"), QString::number(onDesktop.x()), QString::number(onDesktop.y())});
+        xdotool(
+            {QStringLiteral("mousemove"), QString::number(onDesktop.x()), QString::number(onDesktop.y())});
         const LumisnapSession::Result result = session.run({QStringLiteral("window")});
         if (result.exitCode != 0) {
             qWarning("lumisnap window: %s", result.err.constData());
@@ -128,7 +129,8 @@ private Q_SLOTS:
         m_screens = int(m_platform->screens().size());
         QCOMPARE(m_screens, withCompositor ? 1 : 2);
         if (withCompositor) {
-            m_compositor.start(QStringLiteral("picom"), {QStringLiteral("--backend"), QStringLiteral("xrender")});
+            m_compositor.start(QStringLiteral("picom"),
+                               {QStringLiteral("--backend"), QStringLiteral("xrender")});
             QVERIFY(m_compositor.waitForStarted());
             QVERIFY(waitUntil([&] { return m_platform->isCompositing(); }));
         } else {
@@ -161,12 +163,14 @@ private Q_SLOTS:
                               .arg(w.bounds.y())
                               .arg(w.bounds.width())
                               .arg(w.bounds.height());
-                if (w.number == m_window && w.bounds != QRect(helperClient) && w.bounds.contains(helperClient))
+                if (w.number == m_window && w.bounds != QRect(helperClient) &&
+                    w.bounds.contains(helperClient))
                     m_frame = w.bounds;
             }
             return !m_frame.isEmpty();
         });
-        QVERIFY2(framed, qPrintable(QStringLiteral("window %1 not framed; listed: %2").arg(m_window).arg(listed)));
+        QVERIFY2(framed,
+                 qPrintable(QStringLiteral("window %1 not framed; listed: %2").arg(m_window).arg(listed)));
         const QImage client = pattern(helperClient.size());
         QVERIFY(waitUntil([&] {
             const auto grab = m_platform->grabRootRect(helperClient);

@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
         platform.screenList = {FakePlatform::makeScreen({0, 0}, {1280, 800}, 1.0, 1, 800)};
         RecordingAlertPresenter alerts;
         ApplicationShell::Options options;
-        options.quit = [] {};
+        options.quit = [] {
+        };
         ApplicationShell shell(platform, alerts, std::move(options));
         shell.store().addCapture(QImage(QSize(8, 8), QImage::Format_RGB32));
 

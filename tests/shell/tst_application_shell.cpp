@@ -10,8 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QDir>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -40,10 +40,13 @@ struct Program {
         platform.rootImage = solidImage({400, 300}, Qt::darkCyan);
         // A folder below a plain file cannot be created: every save fails.
         blocker.open();
-        const QString folder = writable ? downloads.path() : blocker.fileName() + QStringLiteral("/Downloads");
+        const QString folder =
+            writable ? downloads.path() : blocker.fileName() + QStringLiteral("/Downloads");
         ApplicationShell::Options options;
         options.exportService = ImageExportService(QUrl::fromLocalFile(folder));
-        options.quit = [this] { ++quits; };
+        options.quit = [this] {
+            ++quits;
+        };
         shell = std::make_unique<ApplicationShell>(platform, alerts, std::move(options));
     }
 
@@ -89,9 +92,9 @@ private Q_SLOTS:
         Program program;
         QStringList layout;
         for (QAction *action : program.shell->menu().actions()) {
-            layout << (action->isSeparator()
-                           ? QStringLiteral("--")
-                           : action->text() + QLatin1Char('|') + action->shortcut().toString(QKeySequence::PortableText));
+            layout << (action->isSeparator() ? QStringLiteral("--")
+                                             : action->text() + QLatin1Char('|') +
+                                                   action->shortcut().toString(QKeySequence::PortableText));
             QVERIFY(action->isSeparator() || !action->icon().isNull());
         }
         QCOMPARE(layout, (QStringList{
@@ -113,7 +116,8 @@ private Q_SLOTS:
         const auto enabled = [&] {
             QString states;
             for (int e = TrayMenu::captureArea; e <= TrayMenu::quit; ++e)
-                states += entry(program, TrayMenu::Entry(e))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+                states +=
+                    entry(program, TrayMenu::Entry(e))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             return states;
         };
         // Captures | Open Recent Captures | Settings… | Quit
@@ -235,16 +239,18 @@ private Q_SLOTS:
     void applicationIconLooksLikeItsSvg()
     {
         const QImage drawn = applicationIcon().pixmap(128).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage svg =
-            QIcon(QStringLiteral(":/lumisnap/icons/lumisnap.svg")).pixmap(128).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage svg = QIcon(QStringLiteral(":/lumisnap/icons/lumisnap.svg"))
+                               .pixmap(128)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(drawn.size(), svg.size());
         qint64 difference = 0;
         int differingPixels = 0;
         for (int y = 0; y < svg.height(); ++y) {
             for (int x = 0; x < svg.width(); ++x) {
                 const QRgb a = drawn.pixel(x, y), b = svg.pixel(x, y);
-                const int d = qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) +
-                              qAbs(qAlpha(a) - qAlpha(b));
+                const int d = qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                              qAbs(qBlue(a) - qBlue(b)) + qAbs(qAlpha(a) - qAlpha(b));
                 difference += d;
                 differingPixels += d > 96;
             }

@@ -173,7 +173,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<WindowPresence>("presence");
         QTest::addColumn<QString>("message");
-        QTest::newRow("never a window") << WindowPresence::noSuchWindow << "there is no window with the id 0x2a";
+        QTest::newRow("never a window")
+            << WindowPresence::noSuchWindow << "there is no window with the id 0x2a";
         QTest::newRow("root window") << WindowPresence::rootWindow
                                      << "0x2a is the root window, the whole desktop; use lumisnap full";
         QTest::newRow("minimised") << WindowPresence::notShown
@@ -213,7 +214,8 @@ private Q_SLOTS:
         Desktop desktop;
         desktop.platform.pointer = QPointF(10, 10);
         output.replace(QLatin1String("DIR"), desktop.dir.path());
-        const QString file = output == QLatin1String("-") ? desktop.dir.filePath(QStringLiteral("stdout")) : output;
+        const QString file =
+            output == QLatin1String("-") ? desktop.dir.filePath(QStringLiteral("stdout")) : output;
         Outcome outcome;
         {
             // Standard output points at a file while the command runs.

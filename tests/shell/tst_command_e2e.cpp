@@ -61,7 +61,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("tray program") << QStringList{};
-        QTest::newRow("full") << QStringList{QStringLiteral("full"), QStringLiteral("-o"), QStringLiteral("DIR/a.png")};
+        QTest::newRow("full") << QStringList{QStringLiteral("full"), QStringLiteral("-o"),
+                                             QStringLiteral("DIR/a.png")};
     }
 
     void withoutADisplay()
@@ -79,7 +80,8 @@ private Q_SLOTS:
     // `-o -` sends the PNG, and nothing else, down standard output; the report goes to stderr.
     void fullScreenToStandardOutput()
     {
-        const Result result = runLumisnap({QStringLiteral("full"), QStringLiteral("-o"), QStringLiteral("-")}, true);
+        const Result result =
+            runLumisnap({QStringLiteral("full"), QStringLiteral("-o"), QStringLiteral("-")}, true);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.err, QStringLiteral("Wrote - (640 x 480 pixels)\n"));
         QByteArray bytes = result.out;
@@ -93,11 +95,14 @@ private Q_SLOTS:
         const QString root = rootWindowId();
         QVERIFY(!root.isEmpty());
         QTemporaryDir dir;
-        const Result result = runLumisnap(
-            {QStringLiteral("window"), QStringLiteral("--id"), root, QStringLiteral("-o"), dir.filePath(QStringLiteral("w.png"))},
-            true);
+        const Result result = runLumisnap({QStringLiteral("window"), QStringLiteral("--id"), root,
+                                           QStringLiteral("-o"), dir.filePath(QStringLiteral("w.png"))},
+                                          true);
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.err, QStringLiteral("lumisnap window: %1 is the root window, the whole desktop; use lumisnap full\n").arg(root));
+        QCOMPARE(
+            result.err,
+            QStringLiteral("lumisnap window: %1 is the root window, the whole desktop; use lumisnap full\n")
+                .arg(root));
     }
 };
 

@@ -61,21 +61,26 @@ private Q_SLOTS:
         QTest::newRow("no command") << QStringList{} << -1 << none << QString();
         QTest::newRow("restart") << QStringList{"--take-over"} << -2 << none << QString();
         const std::pair<const char *, InstanceCommand> commands[] = {
-            {"area", InstanceCommand::captureArea},      {"window", InstanceCommand::captureWindow},
-            {"full", InstanceCommand::captureFullScreen}, {"scrolling", InstanceCommand::captureScrollingArea},
-            {"tray", InstanceCommand::showTray},          {"settings", InstanceCommand::openSettings},
+            {"area", InstanceCommand::captureArea},
+            {"window", InstanceCommand::captureWindow},
+            {"full", InstanceCommand::captureFullScreen},
+            {"scrolling", InstanceCommand::captureScrollingArea},
+            {"tray", InstanceCommand::showTray},
+            {"settings", InstanceCommand::openSettings},
             {"quit", InstanceCommand::quit},
         };
         for (const auto &[name, command] : commands)
-            QTest::newRow(name) << QStringList{QString::fromLatin1(name)} << 7 << QList<InstanceCommand>{command}
-                                << QString();
+            QTest::newRow(name) << QStringList{QString::fromLatin1(name)} << 7
+                                << QList<InstanceCommand>{command} << QString();
         QTest::newRow("help") << QStringList{"--help"} << 0 << none << "Usage: lumisnap [COMMAND]";
         QTest::newRow("help after a command") << QStringList{"area", "-h"} << 0 << none << "  quit ";
         QTest::newRow("version") << QStringList{"-v"} << 0 << none << "lumisnap ";
         QTest::newRow("unknown command") << QStringList{"bogus"} << 2 << none << "unknown command \"bogus\"";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << none << "bogus";
-        QTest::newRow("command with arguments") << QStringList{"quit", "now"} << 2 << none << "takes no arguments";
-        QTest::newRow("take-over with a command") << QStringList{"--take-over", "area"} << 2 << none << "--take-over";
+        QTest::newRow("command with arguments")
+            << QStringList{"quit", "now"} << 2 << none << "takes no arguments";
+        QTest::newRow("take-over with a command")
+            << QStringList{"--take-over", "area"} << 2 << none << "--take-over";
         QTest::newRow("one-shot full without a file") << QStringList{"full", "-o"} << 2 << none << "Usage";
     }
 
@@ -106,7 +111,9 @@ private Q_SLOTS:
     void versionIsTheProgramsVersion()
     {
         const Run result = run({QStringLiteral("--version")});
-        QVERIFY(QRegularExpression(QStringLiteral("^lumisnap \\d+\\.\\d+\\.\\d+\\n$")).match(result.out).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^lumisnap \\d+\\.\\d+\\.\\d+\\n$"))
+                    .match(result.out)
+                    .hasMatch());
     }
 
     // `full` and `window` with options are the one-shot captures: a file, no instance.

@@ -72,9 +72,11 @@ private Q_SLOTS:
 
         // The same method as a desktop shortcut or gdbus would call it (the instance runs in this
         // process: its loop must run while waiting).
-        const QDBusMessage reply = client.call(QDBusMessage::createMethodCall(
-            QString::fromLatin1(instanceBusName), QString::fromLatin1(instanceObjectPath),
-            QString::fromLatin1(instanceInterface), method), QDBus::BlockWithGui);
+        const QDBusMessage reply =
+            client.call(QDBusMessage::createMethodCall(QString::fromLatin1(instanceBusName),
+                                                       QString::fromLatin1(instanceObjectPath),
+                                                       QString::fromLatin1(instanceInterface), method),
+                        QDBus::BlockWithGui);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(received.size(), 2);
         service.release();
@@ -99,13 +101,18 @@ private Q_SLOTS:
 
         service.release();
         QTRY_VERIFY(!instanceIsRunning(client));
-        QCOMPARE(sendInstanceCommand(client, InstanceCommand::captureArea).result, CommandDelivery::unreachable);
+        QCOMPARE(sendInstanceCommand(client, InstanceCommand::captureArea).result,
+                 CommandDelivery::unreachable);
     }
 
     void oneOwnerAndTakeOver()
     {
-        const auto refuseAll = [](InstanceCommand, InstanceService::Reply reply) { reply(QStringLiteral("old")); };
-        const auto takeAll = [](InstanceCommand, InstanceService::Reply reply) { reply(std::nullopt); };
+        const auto refuseAll = [](InstanceCommand, InstanceService::Reply reply) {
+            reply(QStringLiteral("old"));
+        };
+        const auto takeAll = [](InstanceCommand, InstanceService::Reply reply) {
+            reply(std::nullopt);
+        };
         auto running = std::make_unique<InstanceService>(connection(QStringLiteral("first")), refuseAll);
         QCOMPARE(running->claim(), InstanceService::Claim::owned);
 

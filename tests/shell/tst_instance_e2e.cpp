@@ -27,7 +27,8 @@ private:
     QImage rootPixels()
     {
         const QString file = m_scratch.filePath(QStringLiteral("root.png"));
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), file});
         return pixelsOf(QImage(file));
     }
 
@@ -36,16 +37,15 @@ private:
     {
         QList<QRect> windows;
         QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                      QStringLiteral("Lumisnap")});
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--class"), QStringLiteral("Lumisnap")});
         search.waitForFinished();
         for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
             if (id.isEmpty())
                 continue;
             QProcess geometry;
-            geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                                       QString::fromLatin1(id)});
+            geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                       QStringLiteral("--shell"), QString::fromLatin1(id)});
             geometry.waitForFinished();
             QHash<QByteArray, int> values;
             for (const QByteArray &line : geometry.readAllStandardOutput().split('\n')) {
@@ -53,7 +53,8 @@ private:
                 if (equals > 0)
                     values.insert(line.left(equals), line.mid(equals + 1).toInt());
             }
-            windows << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+            windows << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                             values.value("HEIGHT"));
         }
         return windows;
     }
@@ -61,10 +62,12 @@ private:
     static QStringList visibleWindowsNamed(const QString &title)
     {
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QLatin1Char('^') + title + QLatin1Char('$')});
         search.waitForFinished();
-        return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromLatin1(search.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     // One PNG in Downloads, with exactly the pixels on screen.
@@ -120,7 +123,9 @@ private Q_SLOTS:
         // Settings opens one window, and the second time the same one.
         QCOMPARE(session.run({QStringLiteral("settings")}).exitCode, 0);
         QStringList settings;
-        QVERIFY(waitUntil([&] { return (settings = visibleWindowsNamed(QStringLiteral("Lumisnap Settings"))).size() == 1; }));
+        QVERIFY(waitUntil([&] {
+            return (settings = visibleWindowsNamed(QStringLiteral("Lumisnap Settings"))).size() == 1;
+        }));
         QCOMPARE(session.run({QStringLiteral("settings")}).exitCode, 0);
         QCOMPARE(visibleWindowsNamed(QStringLiteral("Lumisnap Settings")), settings);
     }
@@ -138,8 +143,12 @@ private Q_SLOTS:
             }
             return QRect();
         };
-        const auto isIcon = [](const QRect &w) { return w.width() <= 64 && w.height() <= 64; };
-        const auto isMenu = [](const QRect &w) { return w.height() > 100; };
+        const auto isIcon = [](const QRect &w) {
+            return w.width() <= 64 && w.height() <= 64;
+        };
+        const auto isMenu = [](const QRect &w) {
+            return w.height() > 100;
+        };
         QRect icon;
         QVERIFY(waitUntil([&] { return (icon = find(isIcon)).isValid(); }));
         QVERIFY(!find(isMenu).isValid());

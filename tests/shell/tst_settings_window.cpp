@@ -36,11 +36,15 @@ struct Settings {
     {
         return window->findChild<QAbstractButton *>(QLatin1String(name));
     }
-    bool actionsShown() const { return !window->findChild<QWidget *>(QStringLiteral("permissionActions"))->isHidden(); }
+    bool actionsShown() const
+    {
+        return !window->findChild<QWidget *>(QStringLiteral("permissionActions"))->isHidden();
+    }
     // The colour of the status symbol, away from its cut-out mark.
     QColor statusColor() const
     {
-        const QImage icon = window->findChild<QLabel *>(QStringLiteral("screenAccessIcon"))->pixmap().toImage();
+        const QImage icon =
+            window->findChild<QLabel *>(QStringLiteral("screenAccessIcon"))->pixmap().toImage();
         return icon.pixelColor(icon.width() * 3 / 10, icon.height() * 8 / 10);
     }
 
@@ -69,11 +73,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("in home") << "/home/ada/Downloads" << "/home/ada" << "~/Downloads";
-        QTest::newRow("home itself") << "/home/ada" << "/home/ada/" << "~";
-        QTest::newRow("same prefix, other folder") << "/home/adam/Downloads" << "/home/ada" << "/home/adam/Downloads";
-        QTest::newRow("outside home") << "/srv/shots" << "/home/ada" << "/srv/shots";
-        QTest::newRow("root home") << "/Downloads" << "/" << "/Downloads";
+        QTest::newRow("in home") << "/home/ada/Downloads"
+                                 << "/home/ada"
+                                 << "~/Downloads";
+        QTest::newRow("home itself") << "/home/ada"
+                                     << "/home/ada/"
+                                     << "~";
+        QTest::newRow("same prefix, other folder") << "/home/adam/Downloads"
+                                                   << "/home/ada"
+                                                   << "/home/adam/Downloads";
+        QTest::newRow("outside home") << "/srv/shots"
+                                      << "/home/ada"
+                                      << "/srv/shots";
+        QTest::newRow("root home") << "/Downloads"
+                                   << "/"
+                                   << "/Downloads";
     }
 
     void texts()
@@ -113,7 +127,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, access);
         Settings settings(access);
-        QCOMPARE(settings.text("screenAccessStatus"), access ? QStringLiteral("Allowed") : QStringLiteral("Needs access"));
+        QCOMPARE(settings.text("screenAccessStatus"),
+                 access ? QStringLiteral("Allowed") : QStringLiteral("Needs access"));
         QVERIFY(access ? isGreen(settings.statusColor()) : isOrange(settings.statusColor()));
         QVERIFY(settings.button("recheckButton"));
         QCOMPARE(settings.button("recheckButton")->toolTip(), QStringLiteral("Recheck"));
@@ -133,7 +148,8 @@ private Q_SLOTS:
         settings.button("requestAccessButton")->click();
         QCOMPARE(settings.platform.requestCalls, 1);
         QCOMPARE(settings.alerts.alerts.size(), 1);
-        QCOMPARE(settings.alerts.alerts.first().message, QStringLiteral("Screen Recording access is required"));
+        QCOMPARE(settings.alerts.alerts.first().message,
+                 QStringLiteral("Screen Recording access is required"));
         QCOMPARE(settings.text("screenAccessStatus"), QStringLiteral("Needs access"));
     }
 
@@ -166,7 +182,8 @@ private Q_SLOTS:
         FakePlatform platform;
         RecordingAlertPresenter alerts;
         ApplicationShell::Options options;
-        options.quit = [] {};
+        options.quit = [] {
+        };
         ApplicationShell shell(platform, alerts, std::move(options));
         QVERIFY(!shell.settingsWindow());
         shell.openSettings();

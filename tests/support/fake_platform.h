@@ -34,11 +34,11 @@ public:
     QImage rootImage;
     // When set, every grabRootRect fails with it.
     std::optional<Error> grabFailure;
-    QHash<quint32, QImage> windowImages; // grabWindow answers; a missing number is unavailable
+    QHash<quint32, QImage> windowImages;      // grabWindow answers; a missing number is unavailable
     QHash<quint32, WindowPresence> presences; // windowPresence answers; unknown when missing
-    QList<PlatformWindow> windowList;    // front to back
+    QList<PlatformWindow> windowList;         // front to back
     qint32 pid = 4242;
-    QList<bool> openUrlAnswers;          // consumed in order; true when empty
+    QList<bool> openUrlAnswers; // consumed in order; true when empty
     // Runs at the start of every grabRootRect, e.g. to look at the windows or change rootImage.
     std::function<void()> onGrabRootRect;
 

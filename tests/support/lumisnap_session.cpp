@@ -21,7 +21,8 @@ const QString busName = QStringLiteral("io.lumisnap.Lumisnap");
 // A connection of the test's own, so that the test's process never looks like an instance.
 QDBusConnection watcherBus()
 {
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("lumisnap-session-watcher"));
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QStringLiteral("lumisnap-session-watcher"));
 }
 
 } // namespace
@@ -44,9 +45,11 @@ LumisnapSession::LumisnapSession(QString executable) : m_executable(std::move(ex
     const QDir home(m_home.path());
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("HOME"), home.path());
-    const std::pair<const char *, const char *> xdg[] = {
-        {"XDG_CONFIG_HOME", ".config"}, {"XDG_DATA_HOME", ".local/share"}, {"XDG_CACHE_HOME", ".cache"},
-        {"XDG_STATE_HOME", ".local/state"}, {"XDG_RUNTIME_DIR", "runtime"}};
+    const std::pair<const char *, const char *> xdg[] = {{"XDG_CONFIG_HOME", ".config"},
+                                                         {"XDG_DATA_HOME", ".local/share"},
+                                                         {"XDG_CACHE_HOME", ".cache"},
+                                                         {"XDG_STATE_HOME", ".local/state"},
+                                                         {"XDG_RUNTIME_DIR", "runtime"}};
     for (const auto &[variable, folder] : xdg) {
         home.mkpath(QString::fromLatin1(folder));
         m_environment.insert(QString::fromLatin1(variable), home.filePath(QString::fromLatin1(folder)));

@@ -1,7 +1,7 @@
 #include "platform/x11/x11_platform.h"
 
-#include <QGuiApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QProcess>
 
 namespace lumisnap {

@@ -183,7 +183,8 @@ void X11Platform::setFloatingWindowState(quint32 windowNumber)
         return;
     auto *c = m_connection->get();
     const Atoms &atoms = m_connection->atoms();
-    const xcb_atom_t wanted[] = {atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager, atoms.netWmStateSticky};
+    const xcb_atom_t wanted[] = {atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager,
+                                 atoms.netWmStateSticky};
 
     // A window the window manager does not manage yet reads the property when it does; one it
     // manages is asked through the root window (action 1: add).
