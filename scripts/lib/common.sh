@@ -13,9 +13,11 @@ LUMISNAP_PACKAGES=(
   qt6-image-formats-plugins
   xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 picom xclip xdotool x11-utils
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
-  desktop-file-utils
+  desktop-file-utils appstream man-db python3
   xterm chromium
 )
+# Only the Debian package (scripts/package) and its test in a fresh Debian system.
+LUMISNAP_PACKAGE_PACKAGES=(dpkg-dev file lintian mmdebstrap)
 # Only the fuzzers (scripts/fuzz): clang with libFuzzer and the sanitizers' runtimes.
 LUMISNAP_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only the benchmarks' peers.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix: the program, a valid desktop entry whose actions are
-# the program's four capture commands, the icon in the hicolor theme, the bus activation file.
+# the program's four capture commands, the icon in the hicolor theme, the bus activation file,
+# valid AppStream metainfo of this version and a manual page that formats without a warning.
 #   tests/data/install_test.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
@@ -31,4 +32,27 @@ for command in $actions; do
   grep -q "^  $command  " <<<"$help" || fail "the program has no command $command"
 done
 "$program" --version | grep -q '^lumisnap [0-9]' || fail "--version"
+version=$("$program" --version | cut -d' ' -f2)
+
+# The metainfo: valid, of this version, launching the installed entry, its screenshots from docs/.
+metainfo="$prefix/share/metainfo/io.lumisnap.Lumisnap.metainfo.xml"
+[ -f "$metainfo" ] || fail "no metainfo"
+report=$(appstreamcli validate --no-net --explain "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+[ "$newest" = "$version" ] || fail "the metainfo's newest release is $newest, the program's version $version"
+launched=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -f "$prefix/share/applications/$launched" ] || fail "the metainfo launches $launched, which is not installed"
+docs="$(cd "$(dirname "$0")/../.." && pwd)/docs"
+shots=$(sed -n 's|.*<image>.*/\([^/]*\)</image>.*|\1|p' "$metainfo")
+[ -n "$shots" ] || fail "the metainfo shows no screenshots"
+for shot in $shots; do
+  [ -f "$docs/$shot" ] || fail "the metainfo shows $shot, which docs/ does not have"
+done
+
+# The manual page: where man finds it, compressed, and formatted without a warning.
+page="$prefix/share/man/man1/lumisnap.1.gz"
+[ -f "$page" ] || fail "no manual page"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) ||
+  fail "man: $warnings"
+[ -z "$warnings" ] || fail "the manual page formats with warnings: $warnings"
 echo "installed and valid"
