@@ -2,11 +2,9 @@
 
 #include "core/capture_error.h"
 #include "core/image_operations.h"
-#include "core/output_file.h"
 #include "core/screen_space.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -37,8 +35,8 @@ CaptureStore::CaptureStore(ImageExportService exportService, AlertPresenter &ale
                            std::chrono::milliseconds autosaveDelay, Platform &platform,
                            CaptureControllerFactories factories, QObject *parent)
     : QObject(parent), m_platform(platform), m_factories(std::move(factories)),
-      m_hasScreenCaptureAccess(platform.preflightScreenCaptureAccess()), m_autosaveDelay(autosaveDelay),
-      m_alerts(alerts), m_captureService(platform), m_exportService(std::move(exportService))
+      m_hasScreenCaptureAccess(platform.preflightScreenCaptureAccess()), m_alerts(alerts),
+      m_captureService(platform), m_autosave(std::move(exportService), alerts, autosaveDelay)
 {
 }
 
@@ -190,15 +188,35 @@ QCoro::Task<> CaptureStore::runFullScreenCapture(QPointer<CaptureStore> self, Sc
 
 void CaptureStore::captureArea()
 {
-    if (m_isCapturing || !ensureScreenCaptureAccess() || !m_factories.areaSelection)
-        return;
-    setIsCapturing(true);
     const QPointer<CaptureStore> self(this);
     AreaSelectionRequest request;
     request.onSelection = [self](const QImage &image) {
         if (self)
             self->addCapture(image);
     };
+    selectArea(std::move(request));
+}
+
+void CaptureStore::captureScrollingArea()
+{
+    const QPointer<CaptureStore> self(this);
+    AreaSelectionRequest request;
+    request.onSelection = [](const QImage &) {
+    };
+    request.onRegionSelection = [self](const QRectF &rect, const QImage &image) {
+        if (self)
+            self->startScrollingCapture(image, rect);
+    };
+    request.instruction = QString::fromUtf8(scrollingInstruction);
+    selectArea(std::move(request));
+}
+
+void CaptureStore::selectArea(AreaSelectionRequest request)
+{
+    if (m_isCapturing || !ensureScreenCaptureAccess() || !m_factories.areaSelection)
+        return;
+    setIsCapturing(true);
+    const QPointer<CaptureStore> self(this);
     request.onFinish = [self] {
         if (self)
             self->areaSelectionFinished();
@@ -263,29 +281,6 @@ void CaptureStore::finishCapture(const Expected<QImage> &image)
         setIsCapturing(false);
 }
 
-void CaptureStore::captureScrollingArea()
-{
-    if (m_isCapturing || !ensureScreenCaptureAccess() || !m_factories.areaSelection)
-        return;
-    setIsCapturing(true);
-    const QPointer<CaptureStore> self(this);
-    AreaSelectionRequest request;
-    request.onSelection = [](const QImage &) {
-    };
-    request.onFinish = [self] {
-        if (self)
-            self->areaSelectionFinished();
-    };
-    request.onRegionSelection = [self](const QRectF &rect, const QImage &image) {
-        if (self)
-            self->startScrollingCapture(image, rect);
-    };
-    request.instruction = QString::fromUtf8(scrollingInstruction);
-    m_areaSelectionController =
-        m_factories.areaSelection(std::move(request), ScreenCaptureService(m_platform));
-    m_areaSelectionController->begin();
-}
-
 void CaptureStore::startScrollingCapture(const QImage &image, const QRectF &rect)
 {
     if (!m_factories.scrollingCapture) {
@@ -345,91 +340,11 @@ void CaptureStore::showTray()
     m_trayController->showWindow();
 }
 
-// --- Autosave ---------------------------------------------------------------------------------
-
-void CaptureStore::scheduleAutosave(const std::shared_ptr<CaptureItem> &item)
-{
-    if (item->autosaveTask)
-        item->autosaveTask->cancel();
-    item->autosaveScheduledAt = QDateTime::currentDateTime();
-    item->setAutosaveState(AutosaveState::scheduled());
-    TaskHandle task;
-    item->autosaveTask = task;
-    const QPointer<CaptureStore> self(this);
-    const std::weak_ptr<CaptureItem> weakItem = item;
-    const CancellationToken token = task.token();
-    runAutosave(self, weakItem, m_autosaveDelay, token);
-}
-
-QCoro::Task<> CaptureStore::runAutosave(QPointer<CaptureStore> self, std::weak_ptr<CaptureItem> weakItem,
-                                        std::chrono::milliseconds delay, CancellationToken token)
-{
-    if (!co_await sleepFor(delay, token))
-        co_return;
-    const std::shared_ptr<CaptureItem> item = weakItem.lock();
-    if (!self || !item || token.isCancelled())
-        co_return;
-    if (item->autosaveState().kind() != AutosaveState::Kind::scheduled)
-        co_return;
-    self->saveItem(*item);
-}
-
-void CaptureStore::pauseAutosavesForTrayMove()
-{
-    for (const std::shared_ptr<CaptureItem> &item : m_items) {
-        const auto kind = item->autosaveState().kind();
-        if (kind != AutosaveState::Kind::scheduled && kind != AutosaveState::Kind::pausedForEditing)
-            continue;
-        if (item->autosaveTask)
-            item->autosaveTask->cancel();
-        item->setAutosaveState(AutosaveState::pausedByMove());
-    }
-}
-
-Expected<QUrl> CaptureStore::writeAndRecord(CaptureItem &item)
-{
-    if (const Expected<void> rendered = m_exportService.renderIfNeeded(item); !rendered)
-        return rendered.error();
-    QUrl url;
-    if (item.fileURL) {
-        const Expected<QByteArray> data = pngData(item.image());
-        if (!data)
-            return data.error();
-        const QString path = item.fileURL->toLocalFile();
-        if (const Expected<void> written = writeOutputFile(path, *data); !written)
-            return Error::system(QStringLiteral("Could not save “%1”: %2")
-                                     .arg(QDir::toNativeSeparators(path), written.error().message()));
-        url = *item.fileURL;
-    } else {
-        const Expected<QUrl> saved = m_exportService.save(item.image(), item.createdAt);
-        if (!saved)
-            return saved.error();
-        url = *saved;
-    }
-    item.fileURL = url;
-    item.setAutosaveState(AutosaveState::saved(url));
-    if (item.autosaveTask)
-        item.autosaveTask->cancel();
-    item.discardTemporaryDragFile();
-    item.setHasUnsavedChanges(false);
-    return url;
-}
-
-bool CaptureStore::saveItem(CaptureItem &item)
-{
-    const Expected<QUrl> url = writeAndRecord(item);
-    if (url)
-        return true;
-    item.setAutosaveState(AutosaveState::failed());
-    presentError(url.error());
-    return false;
-}
-
 // --- Item actions -----------------------------------------------------------------------------
 
 void CaptureStore::copyItem(CaptureItem &item)
 {
-    if (const Expected<void> rendered = m_exportService.renderIfNeeded(item); !rendered) {
+    if (const Expected<void> rendered = exportService().renderIfNeeded(item); !rendered) {
         presentError(rendered.error());
         return;
     }
@@ -459,11 +374,7 @@ void CaptureStore::editItem(const std::shared_ptr<CaptureItem> &item)
     }
     if (!m_factories.annotationWindow)
         return;
-    if (item->autosaveState().kind() == AutosaveState::Kind::scheduled) {
-        if (item->autosaveTask)
-            item->autosaveTask->cancel();
-        item->setAutosaveState(AutosaveState::pausedForEditing());
-    }
+    m_autosave.pauseForEditing(*item);
     const QPointer<CaptureStore> self(this);
     AnnotationWindowRequest request;
     request.item = item;
@@ -484,9 +395,8 @@ void CaptureStore::editItem(const std::shared_ptr<CaptureItem> &item)
             self->m_editorControllers.erase(found);
             self->release(closing);
         }
-        const std::shared_ptr<CaptureItem> closedItem = weakItem.lock();
-        if (closedItem && closedItem->autosaveState().kind() == AutosaveState::Kind::pausedForEditing)
-            self->scheduleAutosave(closedItem);
+        if (const std::shared_ptr<CaptureItem> closedItem = weakItem.lock())
+            self->m_autosave.resumeAfterEditing(closedItem);
     };
     std::unique_ptr<AnnotationWindowController> controller = m_factories.annotationWindow(std::move(request));
     AnnotationWindowController *opened = controller.get();
@@ -506,7 +416,7 @@ QSizeF CaptureStore::pinnedPanelSize(QSizeF imageSize)
 
 void CaptureStore::pinItem(CaptureItem &item)
 {
-    if (const Expected<void> rendered = m_exportService.renderIfNeeded(item); !rendered) {
+    if (const Expected<void> rendered = exportService().renderIfNeeded(item); !rendered) {
         presentError(rendered.error());
         return;
     }
@@ -546,9 +456,7 @@ void CaptureStore::dismissItem(CaptureItem &item)
         if (candidate.get() == &item)
             keep = candidate;
     }
-    if (item.autosaveTask)
-        item.autosaveTask->cancel();
-    item.setAutosaveState(AutosaveState::dismissed());
+    m_autosave.dismiss(item);
     item.discardTemporaryDragFile();
     if (AnnotationWindowController *editor = editorController(id))
         editor->close();
@@ -586,7 +494,7 @@ bool CaptureStore::prepareForTermination()
     for (const std::shared_ptr<CaptureItem> &item : items) {
         if (!self)
             return false;
-        if (!item->fileURL || item->hasUnsavedChanges())
+        if (Autosave::needsSaving(*item))
             result = saveItem(*item) && result;
     }
     return result;
@@ -596,18 +504,7 @@ QStringList CaptureStore::saveEverythingForForcedQuit()
 {
     if (m_scrollingController)
         m_scrollingController->cancel(); // its onEnd(none) releases it
-    QStringList failures;
-    for (const std::shared_ptr<CaptureItem> &item : QList<std::shared_ptr<CaptureItem>>(m_items)) {
-        if (item->fileURL && !item->hasUnsavedChanges())
-            continue;
-        const QString state = item->autosaveState().description();
-        if (const Expected<QUrl> url = writeAndRecord(*item); !url) {
-            item->setAutosaveState(AutosaveState::failed());
-            failures << QStringLiteral("capture taken %1 (%2) was not saved: %3")
-                            .arg(item->createdAt.toString(Qt::ISODate), state, url.error().message());
-        }
-    }
-    return failures;
+    return m_autosave.saveAllWithoutAlerts(m_items);
 }
 
 void CaptureStore::restartApplication()

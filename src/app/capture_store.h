@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/autosave.h"
 #include "app/capture_controllers.h"
 #include "capture/screen_capture_service.h"
 #include "core/alert_presenter.h"
@@ -48,9 +49,10 @@ public:
     bool isCapturing() const { return m_isCapturing; }
 
     // --- Fixed configuration and services ------------------------------------------------------
-    std::chrono::milliseconds autosaveDelay() const { return m_autosaveDelay; }
+    std::chrono::milliseconds autosaveDelay() const { return m_autosave.delay(); }
     const ScreenCaptureService &captureService() const { return m_captureService; }
-    const ImageExportService &exportService() const { return m_exportService; }
+    const ImageExportService &exportService() const { return m_autosave.exportService(); }
+    Autosave &autosave() { return m_autosave; }
     Platform &platform() const { return m_platform; }
     // A modal alert with the error's description; the store may be gone when this returns.
     void presentError(const Error &error) const;
@@ -93,15 +95,11 @@ public:
     void startScrollingCapture(const QImage &image, const QRectF &rect);
     void finishScrollingCapture(const std::optional<QImage> &image);
 
-    // --- Autosave ------------------------------------------------------------------------------
-    // Starts, or restarts, the item's countdown; when it runs out and the item is still
-    // scheduled, the item is saved.
-    void scheduleAutosave(const std::shared_ptr<CaptureItem> &item);
+    // --- Autosave (see Autosave) ----------------------------------------------------------------
+    void scheduleAutosave(const std::shared_ptr<CaptureItem> &item) { m_autosave.schedule(item); }
     // The user moved the tray: every pending countdown stops.
-    void pauseAutosavesForTrayMove();
-    // Renders the item if needed and writes it: a new file in the output folder, or its own file
-    // again. Failures are shown and mark the item failed.
-    bool saveItem(CaptureItem &item);
+    void pauseAutosavesForTrayMove() { m_autosave.pauseForTrayMove(m_items); }
+    bool saveItem(CaptureItem &item) { return m_autosave.save(item); }
 
     // --- Item actions (from the tray and the editor) -------------------------------------------
     // Puts the rendered image on the clipboard.
@@ -139,8 +137,9 @@ Q_SIGNALS:
 
 private:
     void setIsCapturing(bool capturing);
-    // Steps 1 to 3 of a save: render, write, record the file; the error when any step failed.
-    Expected<QUrl> writeAndRecord(CaptureItem &item);
+    // The area and scrolling commands: the area selection, delivering to onSelection or, with
+    // onRegionSelection set, to that.
+    void selectArea(AreaSelectionRequest request);
     static QCoro::Task<> runRestart(QPointer<CaptureStore> self);
     // Releases a controller that may still be running the callback that asked for its release:
     // it is destroyed on the next turn of the event loop.
@@ -154,21 +153,18 @@ private:
     void areaSelectionFinished();
     // The end of a full-screen or window capture: the new item or the error, then not capturing.
     void finishCapture(const Expected<QImage> &image);
-    static QCoro::Task<> runAutosave(QPointer<CaptureStore> self, std::weak_ptr<CaptureItem> item,
-                                     std::chrono::milliseconds delay, CancellationToken token);
 
     Platform &m_platform;
     CaptureControllerFactories m_factories;
 
     QList<std::shared_ptr<CaptureItem>> m_items;
     bool m_hasScreenCaptureAccess;
-    const std::chrono::milliseconds m_autosaveDelay;
     bool m_isCapturing = false;
     AlertPresenter &m_alerts;
     std::function<void()> m_quit;
     QStringList m_relaunchArguments;
     const ScreenCaptureService m_captureService;
-    const ImageExportService m_exportService;
+    Autosave m_autosave;
     std::unique_ptr<CaptureTrayController> m_trayController;
     std::map<QUuid, std::unique_ptr<AnnotationWindowController>> m_editorControllers;
     std::vector<std::unique_ptr<PinnedShotController>> m_pinnedControllers;

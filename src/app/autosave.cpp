@@ -1,0 +1,131 @@
+#include "app/autosave.h"
+
+#include "core/image_operations.h"
+#include "core/output_file.h"
+
+#include <QDir>
+
+namespace lumisnap {
+
+Autosave::Autosave(ImageExportService exportService, AlertPresenter &alerts, std::chrono::milliseconds delay,
+                   QObject *parent)
+    : QObject(parent), m_exportService(std::move(exportService)), m_alerts(alerts), m_delay(delay)
+{
+}
+
+void Autosave::cancelCountdown(CaptureItem &item)
+{
+    if (item.autosaveTask)
+        item.autosaveTask->cancel();
+}
+
+void Autosave::schedule(const std::shared_ptr<CaptureItem> &item)
+{
+    cancelCountdown(*item);
+    item->autosaveScheduledAt = QDateTime::currentDateTime();
+    item->setAutosaveState(AutosaveState::scheduled());
+    TaskHandle task;
+    item->autosaveTask = task;
+    run(QPointer<Autosave>(this), std::weak_ptr<CaptureItem>(item), m_delay, task.token());
+}
+
+QCoro::Task<> Autosave::run(QPointer<Autosave> self, std::weak_ptr<CaptureItem> weakItem,
+                            std::chrono::milliseconds delay, CancellationToken token)
+{
+    if (!co_await sleepFor(delay, token))
+        co_return;
+    const std::shared_ptr<CaptureItem> item = weakItem.lock();
+    if (!self || !item || token.isCancelled())
+        co_return;
+    if (item->autosaveState().kind() != AutosaveState::Kind::scheduled)
+        co_return;
+    self->save(*item);
+}
+
+void Autosave::pauseForEditing(CaptureItem &item)
+{
+    if (item.autosaveState().kind() != AutosaveState::Kind::scheduled)
+        return;
+    cancelCountdown(item);
+    item.setAutosaveState(AutosaveState::pausedForEditing());
+}
+
+void Autosave::resumeAfterEditing(const std::shared_ptr<CaptureItem> &item)
+{
+    if (item->autosaveState().kind() == AutosaveState::Kind::pausedForEditing)
+        schedule(item);
+}
+
+void Autosave::pauseForTrayMove(const QList<std::shared_ptr<CaptureItem>> &items)
+{
+    for (const std::shared_ptr<CaptureItem> &item : items) {
+        const auto kind = item->autosaveState().kind();
+        if (kind != AutosaveState::Kind::scheduled && kind != AutosaveState::Kind::pausedForEditing)
+            continue;
+        cancelCountdown(*item);
+        item->setAutosaveState(AutosaveState::pausedByMove());
+    }
+}
+
+void Autosave::dismiss(CaptureItem &item)
+{
+    cancelCountdown(item);
+    item.setAutosaveState(AutosaveState::dismissed());
+}
+
+Expected<QUrl> Autosave::write(CaptureItem &item)
+{
+    if (const Expected<void> rendered = m_exportService.renderIfNeeded(item); !rendered)
+        return rendered.error();
+    QUrl url;
+    if (item.fileURL) {
+        const Expected<QByteArray> data = pngData(item.image());
+        if (!data)
+            return data.error();
+        const QString path = item.fileURL->toLocalFile();
+        if (const Expected<void> written = writeOutputFile(path, *data); !written)
+            return Error::system(QStringLiteral("Could not save “%1”: %2")
+                                     .arg(QDir::toNativeSeparators(path), written.error().message()));
+        url = *item.fileURL;
+    } else {
+        const Expected<QUrl> saved = m_exportService.save(item.image(), item.createdAt);
+        if (!saved)
+            return saved.error();
+        url = *saved;
+    }
+    item.fileURL = url;
+    item.setAutosaveState(AutosaveState::saved(url));
+    cancelCountdown(item);
+    item.discardTemporaryDragFile();
+    item.setHasUnsavedChanges(false);
+    Q_EMIT saved(item);
+    return url;
+}
+
+bool Autosave::save(CaptureItem &item)
+{
+    const Expected<QUrl> url = write(item);
+    if (url)
+        return true;
+    item.setAutosaveState(AutosaveState::failed());
+    m_alerts.presentError(url.error());
+    return false;
+}
+
+QStringList Autosave::saveAllWithoutAlerts(const QList<std::shared_ptr<CaptureItem>> &items)
+{
+    QStringList failures;
+    for (const std::shared_ptr<CaptureItem> &item : items) {
+        if (!needsSaving(*item))
+            continue;
+        const QString state = item->autosaveState().description();
+        if (const Expected<QUrl> url = write(*item); !url) {
+            item->setAutosaveState(AutosaveState::failed());
+            failures << QStringLiteral("capture taken %1 (%2) was not saved: %3")
+                            .arg(item->createdAt.toString(Qt::ISODate), state, url.error().message());
+        }
+    }
+    return failures;
+}
+
+} // namespace lumisnap
