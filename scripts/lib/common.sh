@@ -3,6 +3,15 @@
 
 LUMISNAP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
+# The private Wayland sessions of the tests (scripts/with-wayland): the compositors with Xwayland,
+# the screenshot portal with each desktop's backend, their own screenshot tools, and Qt's Wayland
+# platform for the tests' native windows.
+LUMISNAP_WAYLAND_PACKAGES=(
+  sway xwayland grim pipewire xdg-desktop-portal xdg-desktop-portal-wlr
+  gnome-shell xdg-desktop-portal-gnome gnome-screenshot dconf-service
+  kwin-wayland xdg-desktop-portal-kde
+  qt6-wayland libglib2.0-bin dbus-bin util-linux passwd
+)
 # Everything needed to build, run and test.
 LUMISNAP_PACKAGES=(
   build-essential cmake ninja-build pkg-config
@@ -15,6 +24,7 @@ LUMISNAP_PACKAGES=(
   x11-xserver-utils xauth imagemagick fonts-dejavu-core dbus-daemon
   desktop-file-utils appstream man-db python3
   xterm chromium
+  "${LUMISNAP_WAYLAND_PACKAGES[@]}"
 )
 # Only the Debian package (scripts/package) and its test in a fresh Debian system.
 LUMISNAP_PACKAGE_PACKAGES=(dpkg-dev file lintian mmdebstrap)
