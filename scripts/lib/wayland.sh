@@ -6,8 +6,8 @@
 # first one ends.
 # shellcheck shell=bash
 
-# The unprivileged account that runs the session when we are root (compositors refuse root or
-# behave differently under it). Created on first use.
+# The unprivileged account that runs the session (sway refuses to run as root). Created on first
+# use.
 WAYLAND_USER=${LUMISNAP_WAYLAND_USER:-lumisnap-wayland}
 
 wayland_log() { echo "with-wayland: $*" >&2; }
@@ -21,7 +21,6 @@ wayland_step() {
 
 # The account exists (created as a system user with no login shell when missing).
 wayland_ensure_user() {
-  [ "$(id -u)" -ne 0 ] && return 0
   id -u "$WAYLAND_USER" >/dev/null 2>&1 && return 0
   useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
     "$WAYLAND_USER" >/dev/null 2>&1 || id -u "$WAYLAND_USER" >/dev/null 2>&1
@@ -208,6 +207,11 @@ wayland_start_gnome() {
   if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd || return 1; fi
   wayland_start_system_bus || return 1
   export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome
+  # No screen lock, no banners (the shell would say in one that locking needs a display manager,
+  # and keep it up while no one uses the keyboard or mouse) and no animations.
+  as_session_user gsettings set org.gnome.desktop.screensaver lock-enabled false
+  as_session_user gsettings set org.gnome.desktop.notifications show-banners false
+  wayland_step "GNOME settings"
   as_session_user gnome-shell --headless --virtual-monitor "$size" --wayland --wayland-display wayland-1 \
     >"$WAYLAND_DIR/compositor.log" 2>&1 &
   WAYLAND_COMPOSITOR_PID=$!
@@ -224,6 +228,15 @@ wayland_start_gnome() {
     tail -n 20 "$WAYLAND_DIR/compositor.log" >&2
     return 1
   fi
+  wayland_step "GNOME Shell's screenshot interface"
+  # It ends its start in the overview; leave it then, as a user would.
+  local shell=(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method)
+  if ! wait_while_running 30 "$WAYLAND_COMPOSITOR_PID" \
+    as_session_user bash -c '"$@" | grep -q true' - "${shell[@]}" org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive; then
+    wayland_log "GNOME Shell did not finish its start"
+    return 1
+  fi
+  as_session_user "${shell[@]}" org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null
 }
 
 # --- KWin ------------------------------------------------------------------------------------

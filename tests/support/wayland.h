@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace lumisnap::testing {
+
+// For tests inside a private Wayland session (scripts/with-wayland), which tells them what runs
+// there through the environment.
+
+// The compositor: "sway", "gnome" or "kwin"; empty outside a Wayland session.
+QString waylandCompositor();
+// Whether the session runs the screenshot portal (with-wayland --no-portal runs none).
+bool waylandSessionHasPortal();
+// The answer the permission store gives programs on the host for screenshots: "yes", "no" or
+// empty when it was left unset.
+QString waylandScreenshotPermission();
+
+// The compositor's own picture of the whole screen, as its own tool takes it (grim on sway,
+// gnome-screenshot on GNOME), as pixels; nullopt when it gives none or the compositor has no tool.
+std::optional<QImage> compositorPicture();
+// The command that takes that picture into a file (the file name comes last); empty when there
+// is none for this compositor.
+QStringList compositorPictureCommand();
+
+// The PNG files under `dir` and its folders (sorted), e.g. to find a picture left behind.
+QStringList picturesUnder(const QString &dir);
+
+// A window of a native Wayland client: this test's own executable, started again with
+// `--native-wayland-window TINT` on Qt's Wayland platform, showing pattern(screen size, TINT)
+// full screen. The executable's main() hands that option to runNativeWaylandWindow(). The
+// window closes with this object.
+class NativeWaylandWindow {
+public:
+    NativeWaylandWindow(const QString &executable, int tint);
+    ~NativeWaylandWindow();
+    NativeWaylandWindow(const NativeWaylandWindow &) = delete;
+    NativeWaylandWindow &operator=(const NativeWaylandWindow &) = delete;
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    QByteArray log() { return m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
+};
+
+// The helper's side: when the arguments ask for a native Wayland window, shows it until standard
+// input closes and returns the exit status; nullopt when they do not.
+std::optional<int> runNativeWaylandWindow(int &argc, char **argv);
+
+} // namespace lumisnap::testing

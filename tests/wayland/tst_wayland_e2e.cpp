@@ -1,0 +1,263 @@
+// Lumisnap in a Wayland session, as a user meets it: a headless compositor with Xwayland and the
+// screenshot portal (scripts/with-wayland), a native Wayland window showing a known picture full
+// screen, and above it a window on Xwayland showing another. The program is driven through its
+// command line, and the drag comes through XTest into Xwayland.
+
+#include "support/desktop.h"
+#include "support/lumisnap_session.h"
+#include "support/wayland.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+
+using namespace lumisnap;
+using namespace lumisnap::testing;
+
+namespace {
+
+// Where this test's Xwayland window shows its picture (which continues no other).
+const QRect xwaylandRect(1200, 300, 400, 300);
+constexpr int xwaylandTint = 50;
+
+QStringList pointerAt(QPoint p)
+{
+    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+}
+
+// Everything the portal or the compositor could leave behind: the wlroots portal writes
+// /tmp/out.png, GNOME's into the session's HOME.
+QStringList picturesLeftBehind()
+{
+    return picturesUnder(qEnvironmentVariable("HOME")) + (QFile::exists(QStringLiteral("/tmp/out.png"))
+                                                              ? QStringList{QStringLiteral("/tmp/out.png")}
+                                                              : QStringList{});
+}
+
+// One answer of the screenshot portal, asked directly over the session bus.
+class PortalScreenshot : public QObject {
+    Q_OBJECT
+public:
+    std::optional<uint> response;
+    QString uri;
+
+    // Asks without a dialog; false when the portal does not take the request.
+    bool request()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString token = QStringLiteral("lumisnap_test");
+        // The request's object path is known before the call: listen there first.
+        const QString sender = bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString path =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+        if (!bus.connect(QString(), path, QStringLiteral("org.freedesktop.portal.Request"),
+                         QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap))))
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
+        call << QString()
+             << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false}};
+        return bus.call(call).type() == QDBusMessage::ReplyMessage;
+    }
+
+private Q_SLOTS:
+    void onResponse(uint code, const QVariantMap &results)
+    {
+        response = code;
+        uri = results.value(QStringLiteral("uri")).toString();
+    }
+};
+
+} // namespace
+
+class WaylandEndToEndTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<NativeWaylandWindow> m_native;
+    std::unique_ptr<PatternWindow> m_xwayland;
+    QImage m_screen; // what the whole screen shows
+
+    // A session of the program on the platform it chooses itself (this test runs on xcb).
+    std::unique_ptr<LumisnapSession> newSession() const
+    {
+        auto session = std::make_unique<LumisnapSession>(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QProcessEnvironment environment = session->environment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        session->setEnvironment(environment);
+        return session;
+    }
+
+    QImage screenWithXwaylandTint(int tint) const
+    {
+        QImage screen = m_screen;
+        const QImage window = pattern(xwaylandRect.size(), tint, xwaylandRect.topLeft());
+        for (int y = 0; y < window.height(); ++y)
+            std::memcpy(screen.scanLine(xwaylandRect.y() + y) + xwaylandRect.x() * 4, window.constScanLine(y),
+                        size_t(window.width()) * 4);
+        return screen;
+    }
+
+    bool compositorShows(const QImage &expected) const
+    {
+        const std::optional<QImage> picture = compositorPicture();
+        return picture && *picture == expected;
+    }
+
+    // The area overlay is up once the screen no longer shows what it showed (the overlay draws
+    // its crosshair and loupe at the pointer over the frozen picture).
+    bool overlayUp(const QImage &shown) const
+    {
+        const std::optional<QImage> picture = compositorPicture();
+        return picture && *picture != shown;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!waylandCompositor().isEmpty(), "run me through scripts/with-wayland");
+        QVERIFY2(!compositorPictureCommand().isEmpty(),
+                 qPrintable(QStringLiteral("no screenshot tool of its own on ") + waylandCompositor()));
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        m_screen = pattern(size);
+        m_native = std::make_unique<NativeWaylandWindow>(QCoreApplication::applicationFilePath(), 0);
+        QVERIFY(m_native->isRunning());
+        m_xwayland = std::make_unique<PatternWindow>(
+            pattern(xwaylandRect.size(), xwaylandTint, xwaylandRect.topLeft()),
+            Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+        m_xwayland->setGeometry(xwaylandRect);
+        // A window with an alpha channel (painted opaque) gets no shadow from GNOME Shell.
+        m_xwayland->setAttribute(Qt::WA_TranslucentBackground);
+        m_xwayland->show();
+        m_screen = screenWithXwaylandTint(xwaylandTint);
+        QVERIFY2(waitUntil([&] { return compositorShows(m_screen); }, std::chrono::seconds(60)),
+                 m_native->log().constData());
+    }
+
+    void cleanupTestCase()
+    {
+        m_xwayland.reset();
+        m_native.reset();
+    }
+
+    // The session itself: its portal gives the picture its compositor shows, and leaves a file.
+    void portalGivesTheCompositorsPicture()
+    {
+        PortalScreenshot portal;
+        QVERIFY(portal.request());
+        QVERIFY(waitUntil([&] { return portal.response.has_value(); }));
+        QCOMPARE(*portal.response, 0u);
+        const QString file = QUrl(portal.uri).toLocalFile();
+        QVERIFY2(QFile::exists(file), qPrintable(portal.uri));
+        const QImage picture = pixelsOf(QImage(file));
+        QFile::remove(file);
+        QVERIFY(picture == m_screen);
+    }
+
+    void fullScreenEqualsTheCompositorsPicture()
+    {
+        const QStringList before = picturesLeftBehind();
+        const auto session = newSession();
+        const QString file = QDir(session->home()).filePath(QStringLiteral("full.png"));
+        const LumisnapSession::Result full =
+            session->run({QStringLiteral("full"), QStringLiteral("-o"), file});
+        QVERIFY2(full.exitCode == 0, full.err.constData());
+        const QImage saved = pixelsOf(QImage(file));
+        QCOMPARE(saved.size(), m_screen.size());
+        QVERIFY(saved == m_screen);
+        QVERIFY(compositorShows(m_screen)); // the screen stood still meanwhile
+        // No copy of the screen stays anywhere.
+        QCOMPARE(picturesLeftBehind(), before);
+    }
+
+    void areaDragSavesExactlyTheDraggedRectangle()
+    {
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QVERIFY(xdotool(pointerAt({700, 700})));
+        const LumisnapSession::Result area = session->run({QStringLiteral("area")});
+        QVERIFY2(area.exitCode == 0, area.err.constData());
+        QVERIFY2(waitUntil([&] { return overlayUp(m_screen); }), session->instanceLog().constData());
+
+        // What is on screen changes; the capture keeps the screen as it was.
+        m_xwayland->setImage(pattern(xwaylandRect.size(), 97, xwaylandRect.topLeft()));
+
+        // From the native window's picture into the Xwayland window's.
+        QVERIFY(xdotool(pointerAt({1000, 200}) << QStringLiteral("mousedown") << QStringLiteral("1")));
+        QVERIFY(xdotool(pointerAt({1200, 350})));
+        QVERIFY(xdotool(pointerAt({1400, 500})));
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        const QStringList files = session->waitForFiles(session->downloads(), 1);
+        const LumisnapSession::Result quit = session->run({QStringLiteral("quit")});
+        QVERIFY2(quit.exitCode == 0, quit.err.constData());
+        QVERIFY(session->waitForInstanceToEnd());
+        QCOMPARE(files.size(), 1);
+        const QImage saved = pixelsOf(QImage(files.first()));
+        const QRect dragged(QPoint(1000, 200), QPoint(1399, 499));
+        QCOMPARE(saved.size(), dragged.size());
+        QVERIFY(saved == m_screen.copy(dragged));
+        m_xwayland->setImage(pattern(xwaylandRect.size(), xwaylandTint, xwaylandRect.topLeft()));
+        QVERIFY(waitUntil([&] { return compositorShows(m_screen); }));
+    }
+
+    void escapeCancels()
+    {
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QVERIFY(xdotool(pointerAt({700, 700})));
+        QCOMPARE(session->run({QStringLiteral("area")}).exitCode, 0);
+        QVERIFY2(waitUntil([&] { return overlayUp(m_screen); }), session->instanceLog().constData());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(waitUntil([&] { return compositorShows(m_screen); }));
+        // Nothing was captured.
+        const LumisnapSession::Result tray = session->run({QStringLiteral("tray")});
+        QCOMPARE(tray.exitCode, 1);
+        QVERIFY2(tray.err.contains("no recent captures"), tray.err.constData());
+        QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session->waitForInstanceToEnd());
+        QVERIFY(QDir(session->downloads()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Only in a session where capture is refused: the screenshot permission denied on GNOME, no
+    // portal on sway. The command says what is true on this desktop and exits 1 without waiting
+    // on anything.
+    void refusedCaptureSaysWhyAndExitsAtOnce()
+    {
+        const bool denied = waylandScreenshotPermission() == QLatin1String("no");
+        QVERIFY2(denied || !waylandSessionHasPortal(), "run me where capture is refused");
+        // What a user of this desktop needs to read: the package to install, or the question GNOME
+        // asked and its answer.
+        const QByteArray needed = !waylandSessionHasPortal() ? QByteArrayLiteral("xdg-desktop-portal-wlr")
+                                                             : QByteArrayLiteral("Take Screenshots?");
+        const auto session = newSession();
+        const QString file = QDir(session->home()).filePath(QStringLiteral("full.png"));
+        // Well before any alert's or the portal's time-out would end it.
+        const LumisnapSession::Result full =
+            session->run({QStringLiteral("full"), QStringLiteral("-o"), file}, std::chrono::seconds(8));
+        QCOMPARE(full.exitCode, 1);
+        QVERIFY2(full.err.contains(needed), full.err.constData());
+        // Not the settings of another system.
+        QVERIFY2(!full.err.contains("Privacy & Security"), full.err.constData());
+        QVERIFY(!QFile::exists(file));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (const std::optional<int> helper = runNativeWaylandWindow(argc, argv))
+        return *helper;
+    // This test's own windows are X11 windows on Xwayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    WaylandEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_wayland_e2e.moc"
