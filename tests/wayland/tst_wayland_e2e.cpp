@@ -76,6 +76,33 @@ private Q_SLOTS:
     }
 };
 
+// A desktop notification server on the session bus that keeps what it is asked to show.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList summaries;
+    QStringList bodies;
+
+    bool start()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+public Q_SLOTS:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        summaries << summary;
+        bodies << body;
+        return uint(summaries.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+};
+
 } // namespace
 
 class WaylandEndToEndTest : public QObject {
@@ -223,6 +250,24 @@ private Q_SLOTS:
         QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
         QVERIFY(session->waitForInstanceToEnd());
         QVERIFY(QDir(session->downloads()).entryList(QDir::Files).isEmpty());
+    }
+
+    // With no tray host (sway without a bar), the program says how to capture without one, once,
+    // as a desktop notification.
+    void noTrayHostGivesTheNotice()
+    {
+        NotificationServer notifications;
+        QVERIFY(notifications.start());
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QVERIFY2(waitUntil([&] { return !notifications.summaries.isEmpty(); }),
+                 session->instanceLog().constData());
+        QCOMPARE(notifications.summaries.size(), 1);
+        QVERIFY2(notifications.bodies.first().contains(QLatin1String("lumisnap area")),
+                 qPrintable(notifications.bodies.first()));
+        QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session->waitForInstanceToEnd());
+        QCOMPARE(notifications.summaries.size(), 1);
     }
 
     // Only in a session where capture is refused: the screenshot permission denied on GNOME, no
