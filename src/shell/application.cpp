@@ -5,6 +5,7 @@
 #include "shell/command_line.h"
 #include "shell/icons.h"
 #include "shell/instance_bus.h"
+#include "shell/memory_release.h"
 #include "shell/message_box_presenter.h"
 #include "shell/termination_signals.h"
 #include "shell/tray_icon.h"
@@ -149,6 +150,7 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
                      });
 
     TrayIcon trayIcon(shell.menu());
+    MemoryRelease memoryRelease(shell.store());
     const int exitCode = app.exec();
     // Gives up the name before the program ends; answers already queued on the bus go out first.
     service.release();

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QMenu>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumisnap {
@@ -12,11 +13,13 @@ namespace lumisnap {
 namespace {
 
 constexpr auto hostCheckInterval = std::chrono::milliseconds(250);
-constexpr int checksBeforeWarning = 40; // 10 s
 
 } // namespace
 
-TrayIcon::TrayIcon(QMenu &menu, QObject *parent) : QObject(parent), m_menu(menu), m_icon(applicationIcon())
+TrayIcon::TrayIcon(QMenu &menu, QObject *parent, std::chrono::milliseconds noticeAfter)
+    : QObject(parent), m_menu(menu), m_icon(applicationIcon()),
+      m_checksBeforeNotice(int(std::max<qint64>(1, noticeAfter / hostCheckInterval))),
+      m_notice(QDBusConnection::sessionBus())
 {
     m_icon.setToolTip(QStringLiteral("Lumisnap"));
     m_icon.setContextMenu(&menu);
@@ -37,8 +40,10 @@ void TrayIcon::showWhenHostAppears()
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_hostWait.stop();
         m_icon.show();
-    } else if (++m_hostChecks == checksBeforeWarning) {
+    } else if (++m_hostChecks == m_checksBeforeNotice) {
         std::fprintf(stderr, "lumisnap: no system tray is running; use the command line (lumisnap --help)\n");
+        if (qEnvironmentVariable("LUMISNAP_TRAY_NOTICE") != QLatin1String("0"))
+            m_notice.show();
     }
 }
 

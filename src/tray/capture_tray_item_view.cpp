@@ -24,10 +24,12 @@ constexpr double symbolBadgeSide = 22;
 constexpr double ringSide = 22;
 constexpr double ringLineWidth = 2.5;
 
-QFont systemFont(double pointSize, QFont::Weight weight)
+// The desktop's font at `size` points of the tray's own measure (one point, one pixel at scale 1,
+// as every other size in the tray), not at typographic points, which the screen's dpi enlarges.
+QFont systemFont(double size, QFont::Weight weight)
 {
     QFont font = QApplication::font();
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(std::max(1, int(std::lround(size))));
     font.setWeight(weight);
     return font;
 }

@@ -6,6 +6,8 @@
 #include "tray/floating_panel.h"
 #include "tray/tray_layout.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,9 +28,24 @@ CaptureTrayWindowController::CaptureTrayWindowController(CaptureStore &store, st
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
-    m_window->onMoved = [this](QPoint, QPoint) {
-        windowDidMove();
+    m_window->onMoved = [this](QPoint, QPoint, bool byUser) {
+        windowDidMove(byUser);
     };
+    // Panels that start after the program, or change, move the visible area.
+    auto watch = [this](QScreen *screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this,
+                &CaptureTrayWindowController::visibleAreaChanged);
+        connect(screen, &QScreen::geometryChanged, this, &CaptureTrayWindowController::visibleAreaChanged);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *screen) {
+        watch(screen);
+        visibleAreaChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &CaptureTrayWindowController::visibleAreaChanged);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this,
+            &CaptureTrayWindowController::visibleAreaChanged);
 
     placeAtDefaultPosition(true);
     // Moves caused by creating and placing the window arrive before this runs.
@@ -59,6 +76,8 @@ void CaptureTrayWindowController::placeAtDefaultPosition(bool force)
 void CaptureTrayWindowController::setFrameProgrammatically(const QRectF &frame)
 {
     m_isProgrammaticMove = true;
+    m_place = frame;
+    m_window->endUserMove();
     m_window->setGeometry(qtWindowRectFromGlobal(frame, m_store.platform().screens()));
     m_view->setTranslucent(m_window->isCompositing());
     if (m_window->isVisible())
@@ -68,9 +87,10 @@ void CaptureTrayWindowController::setFrameProgrammatically(const QRectF &frame)
 
 void CaptureTrayWindowController::refitWindow()
 {
+    m_restores = 0;
     const QSizeF size = traySize(m_store.items().size(), mainVisibleFrame());
     if (m_userMovedTray)
-        setFrameProgrammatically(frameKeepingTopLeft(frame(), size));
+        setFrameProgrammatically(frameKeepingTopLeft(m_place, size));
     else
         placeAtDefaultPosition(true);
 }
@@ -86,13 +106,43 @@ void CaptureTrayWindowController::closeWindow()
     m_window->hide();
 }
 
-void CaptureTrayWindowController::windowDidMove()
+void CaptureTrayWindowController::visibleAreaChanged()
 {
-    if (!m_hasCompletedInitialPlacement || m_isProgrammaticMove)
+    if (m_userMovedTray)
         return;
-    m_userMovedTray = true;
-    if (m_onMove)
-        m_onMove();
+    m_restores = 0;
+    const QRectF parked = parkedTrayFrame(m_store.items().size(), mainVisibleFrame());
+    if (parked != m_place)
+        setFrameProgrammatically(parked);
+}
+
+void CaptureTrayWindowController::windowDidMove(bool byUser)
+{
+    if (m_isProgrammaticMove)
+        return;
+    if (byUser && m_hasCompletedInitialPlacement) {
+        m_userMovedTray = true;
+        m_place = frame();
+        m_restores = 0;
+        if (m_onMove)
+            m_onMove();
+        return;
+    }
+    // Not the user's: back to its place once the window manager is done with it.
+    if (!m_restoreQueued && m_restores < 3) {
+        m_restoreQueued = true;
+        QTimer::singleShot(0, this, &CaptureTrayWindowController::restorePlace);
+    }
+}
+
+void CaptureTrayWindowController::restorePlace()
+{
+    m_restoreQueued = false;
+    if (m_window->isUserMoving() ||
+        m_window->geometry() == qtWindowRectFromGlobal(m_place, m_store.platform().screens()))
+        return;
+    ++m_restores;
+    setFrameProgrammatically(m_place);
 }
 
 std::function<std::unique_ptr<CaptureTrayController>(CaptureStore &, std::function<void()>)>

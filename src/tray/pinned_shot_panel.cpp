@@ -3,6 +3,7 @@
 #include "core/image_operations.h"
 #include "core/platform.h"
 #include "core/screen_space.h"
+#include "render/gaussian_blur.h"
 #include "tray/tray_layout.h"
 #include "tray/tray_style.h"
 
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace lumisnap {
 
@@ -19,6 +19,10 @@ namespace {
 constexpr double cornerRadius = 8;
 constexpr double closeDiameter = 22;
 constexpr double closeInset = 8;
+// The image's shadow: black at 0.35, blurred by 24 points, 12 points down.
+constexpr double shadowBlur = 24;
+constexpr double shadowOffset = 12;
+constexpr double shadowOpacity = 0.35;
 
 } // namespace
 
@@ -124,15 +128,80 @@ PinnedShotPanel::PinnedShotPanel(Platform &platform, const QImage &image)
     setWindowTitle(QStringLiteral("Pinned Capture"));
     m_view = new PinnedShotView(
         image, [this] { close(); }, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layOut();
+}
+
+QMargins PinnedShotPanel::shadowMargins() const
+{
+    if (!isCompositing())
+        return {};
+    // The blur reaches its radius beyond the image; the offset moves it down.
+    const int side = int(shadowBlur);
+    return QMargins(side, int(shadowBlur - shadowOffset), side, int(shadowBlur + shadowOffset));
+}
+
+void PinnedShotPanel::setContentGeometry(const QRect &content)
+{
+    setGeometry(content.marginsAdded(shadowMargins()));
+    layOut();
+}
+
+void PinnedShotPanel::layOut()
+{
+    const QRect content = rect().marginsRemoved(shadowMargins());
+    if (m_view->geometry() != content)
+        m_view->setGeometry(content);
 }
 
 void PinnedShotPanel::showEvent(QShowEvent *event)
 {
+    // A compositing manager that came or went since the panel was placed: the image stays where
+    // it is, and the window grows or shrinks around it by the shadow's room.
+    const QMargins before = shadowMargins();
+    const QRect content = geometry().marginsRemoved(before);
     FloatingPanel::showEvent(event);
+    if (shadowMargins() != before)
+        setContentGeometry(content);
+    layOut();
     m_view->setOpaqueBackground(!isCompositing());
+}
+
+void PinnedShotPanel::resizeEvent(QResizeEvent *event)
+{
+    FloatingPanel::resizeEvent(event);
+    layOut();
+}
+
+void PinnedShotPanel::paintEvent(QPaintEvent *)
+{
+    const QMargins margins = shadowMargins();
+    if (margins.isNull())
+        return;
+    const QRectF content(m_view->geometry());
+    const double ratio = devicePixelRatioF();
+    const QSizeF size = QSizeF(width(), height());
+    if (m_shadow.isNull() || m_shadow.size() != (size * ratio).toSize() ||
+        m_shadow.devicePixelRatio() != ratio) {
+        m_shadow = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_shadow.fill(Qt::transparent);
+        {
+            QPainter shape(&m_shadow);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.scale(ratio, ratio);
+            shape.fillPath(continuousRoundedRect(content.translated(0, shadowOffset), cornerRadius),
+                           QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
+        }
+        gaussianBlur(m_shadow, shadowBlur / 2 * ratio);
+        m_shadow.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(this);
+    // Under the image only where it does not cover it: a translucent capture shows the desktop,
+    // not its own shadow.
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    outside = outside.subtracted(continuousRoundedRect(content, cornerRadius));
+    painter.setClipPath(outside);
+    painter.drawImage(QPointF(0, 0), m_shadow);
 }
 
 void PinnedShotPanel::keyPressEvent(QKeyEvent *event)
@@ -157,7 +226,7 @@ PinnedShotWindowController::PinnedShotWindowController(PinnedShotRequest request
     : m_onClose(std::move(request.onClose)),
       m_panel(std::make_unique<PinnedShotPanel>(platform, request.image))
 {
-    m_panel->setGeometry(qtWindowRectFromGlobal(request.frame, platform.screens()));
+    m_panel->setContentGeometry(qtWindowRectFromGlobal(request.frame, platform.screens()));
     m_panel->onClosing = [this] {
         // Told once; the store releases this controller on a later turn.
         if (auto onClose = std::exchange(m_onClose, nullptr))

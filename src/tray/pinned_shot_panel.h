@@ -51,12 +51,19 @@ private:
     QVariantAnimation m_fade;
 };
 
-// The floating panel of a pinned capture; Escape closes it.
+// The floating panel of a pinned capture; Escape closes it. Where a compositing manager blends
+// windows, the panel's window also holds the image's drop shadow (black at 0.35, blurred by 24
+// points, 12 points down) around the view; without one there is nothing to draw it on, and the
+// window is the view alone.
 class PinnedShotPanel : public FloatingPanel {
     Q_OBJECT
 public:
     PinnedShotPanel(Platform &platform, const QImage &image);
     PinnedShotView &view() { return *m_view; }
+    // Places the panel so that its image has the frame `content` (Qt's window coordinates).
+    void setContentGeometry(const QRect &content);
+    // The room around the image that the shadow takes in the window (none without compositing).
+    QMargins shadowMargins() const;
     // Runs when the panel is about to close, however it closes.
     std::function<void()> onClosing;
 
@@ -64,9 +71,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layOut();
+
     PinnedShotView *m_view;
+    QImage m_shadow;
 };
 
 // Owns one pinned panel, placed where the request says, shown, focused and in front; reports

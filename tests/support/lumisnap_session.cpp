@@ -54,6 +54,8 @@ LumisnapSession::LumisnapSession(QString executable) : m_executable(std::move(ex
         home.mkpath(QString::fromLatin1(folder));
         m_environment.insert(QString::fromLatin1(variable), home.filePath(QString::fromLatin1(folder)));
     }
+    // Desktops of the tests without a tray host would otherwise get the program's notice window.
+    m_environment.insert(QStringLiteral("LUMISNAP_TRAY_NOTICE"), QStringLiteral("0"));
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_instance.setProcessEnvironment(m_environment);

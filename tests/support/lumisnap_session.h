@@ -35,7 +35,8 @@ public:
     QString home() const { return m_home.path(); }
     QString downloads() const; // $HOME/Downloads, where captures are saved
     // The environment every process of the session gets: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
-    // XDG_CACHE_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR inside the temporary home.
+    // XDG_CACHE_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR inside the temporary home, and
+    // LUMISNAP_TRAY_NOTICE=0 (no notice window on desktops without a tray host).
     QProcessEnvironment environment() const { return m_environment; }
     // Changes the environment of the processes started from now on (e.g. removes DISPLAY).
     void setEnvironment(const QProcessEnvironment &environment);

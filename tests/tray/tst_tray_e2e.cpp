@@ -1,7 +1,9 @@
 // The tray as a user meets it, on a private desktop with a panel and a tray host, with and
 // without a compositing manager (picom): the built program captures the screen, its tray opens
-// at its place and size, and real clicks copy, pin, dismiss and move it. Our own pattern window
-// stands for the user's screen content, so captures have known pixels.
+// at its place and size, and real clicks copy, pin, dismiss and move it. Only a real drag of the
+// tray pauses the autosaves; clicks, captures in a row and the window manager's own placing never
+// do. Our own pattern window stands for the user's screen content, so captures have known pixels.
+// capturesInARowPauseNothing also runs on a desktop with no tray host (tst_tray_e2e_without_host).
 
 #include "core/platform.h"
 #include "platform/x11/x11_platform.h"
@@ -9,6 +11,7 @@
 #include "support/lumisnap_session.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -35,6 +38,20 @@ QPoint pinButton(int row)
 QPoint dismissButton(int row)
 {
     return QPoint(10 + 208, 10 + row * 158 + 20);
+}
+
+void pointerTo(QPoint at)
+{
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+}
+
+// What the autosave badge of the card in `row` shows, read from its pixels: the countdown ring
+// (accent blue) or the pause symbol (orange).
+enum class Badge { countdown, paused, other };
+
+const char *badgeName(Badge badge)
+{
+    return badge == Badge::countdown ? "countdown" : badge == Badge::paused ? "paused" : "other";
 }
 
 } // namespace
@@ -64,6 +81,90 @@ class TrayEndToEndTest : public QObject {
         return settled ? tray : std::nullopt;
     }
 
+    Badge badgeAt(const QRect &tray, int row)
+    {
+        const auto grab = m_platform->grabRootRect(QRect(tray.x() + 18, tray.y() + 18 + row * 158, 32, 32));
+        if (!grab)
+            return Badge::other;
+        const QImage pixels = pixelsOf(*grab);
+        int blue = 0, orange = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb p = pixels.pixel(x, y);
+                blue += qBlue(p) > 200 && qRed(p) < 120 && qGreen(p) > 90 && qGreen(p) < 180;
+                orange += qRed(p) > 220 && qGreen(p) > 110 && qGreen(p) < 185 && qBlue(p) < 70;
+            }
+        }
+        return orange > 6 ? Badge::paused : blue > 6 ? Badge::countdown : Badge::other;
+    }
+
+    // Every card of the settled tray shows `expected` (the newest `newest` cards show
+    // `newestShow` instead).
+    bool badgesAre(const QRect &tray, int cards, Badge expected, int newest = 0,
+                   Badge newestShow = Badge::countdown)
+    {
+        for (int row = 0; row < std::min(cards, 4); ++row) {
+            const Badge want = row < newest ? newestShow : expected;
+            const Badge seen = badgeAt(tray, row);
+            if (seen != want) {
+                qWarning("card %d shows %s, not %s", row, badgeName(seen), badgeName(want));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The tray's top-left corner once it has stood still for three looks a quarter second apart.
+    std::optional<QPoint> stillTrayCorner(const LumisnapSession &session)
+    {
+        std::optional<QPoint> last;
+        int still = 0;
+        QElapsedTimer sinceLook;
+        const bool settled = waitUntil([&] {
+            if (sinceLook.isValid() && sinceLook.elapsed() < 250)
+                return false;
+            sinceLook.start();
+            const auto window = instanceWindow(*m_platform, session, QStringLiteral("Lumisnap"));
+            const std::optional<QPoint> now = window ? std::optional(window->bounds.topLeft()) : std::nullopt;
+            still = now && now == last ? still + 1 : 0;
+            last = now;
+            return still >= 2;
+        });
+        return settled ? last : std::nullopt;
+    }
+
+    // Drags the tray by its left padding, at the pace of the window manager: the press, a move
+    // past the drag distance, then small steps until the window manager has taken the pointer
+    // and the tray follows; then on to `by` from the press. Returns how far the pointer went
+    // before the tray followed (the tray moves by `by` less that).
+    std::optional<QPoint> dragTray(const LumisnapSession &session, const QRect &tray, QPoint by)
+    {
+        const QPoint grip = tray.topLeft() + QPoint(5, 60);
+        xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1"});
+        QPoint pointer = grip + QPoint(12, 0);
+        pointerTo(pointer);
+        const bool follows = waitUntil([&] {
+            const auto window = instanceWindow(*m_platform, session, QStringLiteral("Lumisnap"));
+            if (window && window->bounds.topLeft() != tray.topLeft())
+                return true;
+            if (pointer.x() - grip.x() < by.x() / 2)
+                pointer += QPoint(3, -2);
+            pointerTo(pointer);
+            return false;
+        });
+        if (!follows) {
+            xdotool({"mouseup", "1"});
+            return std::nullopt;
+        }
+        const QPoint early = pointer - grip;
+        for (int step = 1; step <= 4; ++step)
+            pointerTo(pointer + (grip + by - pointer) * step / 4);
+        // Until the tray has caught up with the pointer.
+        stillTrayCorner(session);
+        xdotool({"mouseup", "1"});
+        return early;
+    }
+
     // The image on the clipboard, as another program reads it.
     QImage clipboardImage(const LumisnapSession &session)
     {
@@ -89,9 +190,13 @@ private Q_SLOTS:
         m_platform = std::move(*platform);
         // The panel reserves its strip at the bottom once it runs. The pattern covers the area
         // above it (a window covering the whole screen would count as full-screen and rise above
-        // everything).
+        // everything); without a panel, all but a strip at the bottom.
         QRect content;
-        QVERIFY(waitUntil([&] { return !(content = areaAbovePanel(*m_platform)).isNull(); }));
+        if (qEnvironmentVariable("LUMISNAP_DESKTOP_TRAY") == QLatin1String("1")) {
+            QVERIFY(waitUntil([&] { return !(content = areaAbovePanel(*m_platform)).isNull(); }));
+        } else {
+            content = m_platform->mainScreen()->rootGeometry.adjusted(0, 0, 0, -30);
+        }
         m_screen = pattern(QGuiApplication::primaryScreen()->geometry().size());
         m_pattern = showPattern(*m_platform, m_screen, content);
         QVERIFY(m_pattern);
@@ -130,12 +235,22 @@ private Q_SLOTS:
             return QRect(18, content.bottom() + 1 - 18 - height, 248, height);
         };
 
-        // A capture opens the tray, 248 x 168, in its corner.
+        // A capture opens the tray, 248 x 168, in its corner, its countdown running.
         QCOMPARE(session.run({QStringLiteral("full")}).exitCode, 0);
         std::optional<QRect> tray = settledTray(session, 1);
         QVERIFY(tray);
         QCOMPARE(*tray, parked(1));
         QCOMPARE(screen.visibleFrame.height(), double(content.height()));
+        QVERIFY(badgesAre(*tray, 1, Badge::countdown));
+
+        // A quick click on the tray's background moves nothing, and leaves no move behind that
+        // would take the tray along with the pointer.
+        const QPoint background = tray->topLeft() + QPoint(5, 60);
+        click(background);
+        pointerTo(background + QPoint(300, -200));
+        pointerTo(background + QPoint(320, -260));
+        QCOMPARE(stillTrayCorner(session), std::optional(tray->topLeft()));
+        QVERIFY(badgesAre(*tray, 1, Badge::countdown));
 
         // Copy puts exactly the capture on the clipboard: the screen as it was, without the tray.
         click(tray->topLeft() + copyButton(0));
@@ -154,23 +269,40 @@ private Q_SLOTS:
         waitUntil([&] { return clipboardImage(session).copy(parked(1)) == m_screen.copy(parked(1)); });
         copied = clipboardImage(session);
         QVERIFY(copied.copy(content) == m_screen.copy(content));
+        QCOMPARE(session.run({QStringLiteral("tray")}).exitCode, 0);
         QCOMPARE(session.run({QStringLiteral("full")}).exitCode, 0);
         tray = settledTray(session, 3);
         QVERIFY(tray);
         QCOMPARE(*tray, parked(3));
+        QVERIFY(badgesAre(*tray, 3, Badge::countdown));
 
-        // Pin opens a panel in the middle of the visible area; Escape closes it.
+        // Pin opens a panel in the middle of the visible area; a click on it moves nothing;
+        // Escape closes it.
         click(tray->topLeft() + pinButton(0));
         std::optional<PlatformWindow> pin;
         QVERIFY(waitUntil([&] {
             return (pin = instanceWindow(*m_platform, session, QStringLiteral("Pinned Capture"))).has_value();
         }));
-        QCOMPARE(pin->bounds.width(), 520);
-        QCOMPARE(pin->bounds.height(), 325); // 1280 x 800 points at most 520 wide
-        QVERIFY(std::abs(pin->bounds.center().x() - content.center().x()) <= 1);
-        QVERIFY(std::abs(pin->bounds.center().y() - content.center().y()) <= 1);
-        xdotool({"mousemove", QString::number(pin->bounds.center().x()),
-                 QString::number(pin->bounds.center().y())});
+        // 1280 x 800 points at most 520 wide; with a compositing manager the window also holds
+        // the shadow around the image: 24 points at the sides, 12 above and 36 below.
+        const QRect image = compositing ? pin->bounds.adjusted(24, 12, -24, -36) : pin->bounds;
+        QCOMPARE(image.size(), QSize(520, 325));
+        QVERIFY(std::abs(image.center().x() - content.center().x()) <= 1);
+        QVERIFY(std::abs(image.center().y() - content.center().y()) <= 1);
+        click(image.center());
+        pointerTo(image.center() + QPoint(-200, 150));
+        pointerTo(image.center() + QPoint(-220, 170));
+        pointerTo(image.center());
+        QVERIFY(waitUntilStill([&]() -> std::optional<QImage> {
+            const auto now = instanceWindow(*m_platform, session, QStringLiteral("Pinned Capture"));
+            if (!now)
+                return std::nullopt;
+            QImage where(2, 1, QImage::Format_RGB32);
+            where.setPixel(0, 0, QRgb(now->bounds.x()));
+            where.setPixel(1, 0, QRgb(now->bounds.y()));
+            return where;
+        }));
+        QCOMPARE(instanceWindow(*m_platform, session, QStringLiteral("Pinned Capture"))->bounds, pin->bounds);
         xdotool({"key", "Escape"});
         QVERIFY(waitUntil(
             [&] { return !instanceWindow(*m_platform, session, QStringLiteral("Pinned Capture")); }));
@@ -181,27 +313,40 @@ private Q_SLOTS:
         QVERIFY(tray);
         QCOMPARE(*tray, parked(2));
 
-        // Dragging the tray's background moves it (the window manager does); from then on a
-        // new capture keeps its top-left corner and the tray grows downwards.
-        const QPoint grip = tray->topLeft() + QPoint(5, 60);
-        xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1"});
-        for (int step = 1; step <= 5; ++step)
-            xdotool(
-                {"mousemove", QString::number(grip.x() + step * 60), QString::number(grip.y() - step * 40)});
-        xdotool({"mouseup", "1"});
-        // The window manager takes the pointer a moment after the press; on a loaded machine
-        // the first steps may pass before it does, so the tray moves by most of the drag.
+        QVERIFY(badgesAre(*tray, 2, Badge::countdown));
+
+        // Dragging the tray's background moves it (the window manager does) and pauses the
+        // autosaves; from then on a new capture keeps its top-left corner, the tray grows
+        // downwards, and the new capture's countdown runs.
         const QPoint parkedTopLeft = tray->topLeft();
+        const QPoint by(300, -200);
+        const std::optional<QPoint> early = dragTray(session, *tray, by);
+        QVERIFY(early);
         tray = settledTray(session, 2);
         QVERIFY(tray);
+        // The pointer's way before the window manager took it is not the tray's: it took the
+        // pointer somewhere between the move past the drag distance and the tray's first move.
         const QPoint moved = tray->topLeft() - parkedTopLeft;
-        QVERIFY2(moved.x() >= 120 && moved.x() <= 300 && moved.y() <= -80 && moved.y() >= -200,
-                 qPrintable(QStringLiteral("moved by %1,%2").arg(moved.x()).arg(moved.y())));
+        const QPoint most = by - QPoint(12, 0);
+        const QPoint least = by - *early;
+        auto within = [](int value, int a, int b) {
+            return value >= std::min(a, b) - 2 && value <= std::max(a, b) + 2;
+        };
+        QVERIFY2(within(moved.x(), least.x(), most.x()) && within(moved.y(), least.y(), most.y()),
+                 qPrintable(QStringLiteral("moved by %1,%2, not between %3,%4 and %5,%6")
+                                .arg(moved.x())
+                                .arg(moved.y())
+                                .arg(least.x())
+                                .arg(least.y())
+                                .arg(most.x())
+                                .arg(most.y())));
+        QVERIFY(badgesAre(*tray, 2, Badge::paused));
         const QPoint movedTopLeft = tray->topLeft();
         QCOMPARE(session.run({QStringLiteral("full")}).exitCode, 0);
         tray = settledTray(session, 3);
         QVERIFY(tray);
         QCOMPARE(tray->topLeft(), movedTopLeft);
+        QVERIFY(badgesAre(*tray, 3, Badge::paused, 1, Badge::countdown));
 
         // Dismissing every capture closes the tray.
         for (int left = 3; left > 0; --left) {
@@ -213,6 +358,47 @@ private Q_SLOTS:
             }
         }
         QVERIFY(waitUntil([&] { return !instanceWindow(*m_platform, session, QStringLiteral("Lumisnap")); }));
+        QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session.waitForInstanceToEnd());
+    }
+
+    // `lumisnap tray` and captures in a row, the tray hidden and shown again for every capture
+    // where no compositing manager runs: the tray stays parked and no countdown pauses.
+    void capturesInARowPauseNothing_data() { trayEndToEnd_data(); }
+
+    void capturesInARowPauseNothing()
+    {
+        QFETCH(bool, compositing);
+        QProcess picom;
+        if (compositing) {
+            picom.start(QStringLiteral("picom"), {"--backend", "xrender"});
+            QVERIFY(waitUntil([&] { return m_platform->isCompositing(); }));
+        }
+        auto stopPicom = qScopeGuard([&] {
+            if (picom.state() != QProcess::NotRunning) {
+                picom.terminate();
+                picom.waitForFinished(5000);
+                waitUntil([&] { return !m_platform->isCompositing(); });
+            }
+        });
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QVERIFY(session.startInstance());
+        const QRectF visible = m_platform->mainScreen()->visibleFrame;
+        const QRect root = m_platform->mainScreen()->rootGeometry;
+        // 18 points from the left and bottom edges of the visible area.
+        auto parked = [&](int cards) {
+            const int height = std::min(cards, 4) * 158 + 10;
+            const int bottom = root.y() + root.height() - int(visible.top());
+            return QRect(int(visible.left()) + 18, bottom - 18 - height, 248, height);
+        };
+        for (int cards = 1; cards <= 5; ++cards) {
+            session.run({QStringLiteral("tray")});
+            QCOMPARE(session.run({QStringLiteral("full")}).exitCode, 0);
+            const std::optional<QRect> tray = settledTray(session, cards);
+            QVERIFY(tray);
+            QCOMPARE(*tray, parked(cards));
+            QVERIFY(badgesAre(*tray, cards, Badge::countdown));
+        }
         QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
         QVERIFY(session.waitForInstanceToEnd());
     }

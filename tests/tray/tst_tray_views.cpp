@@ -140,6 +140,49 @@ private Q_SLOTS:
         QVERIFY(!near(badge.grab().toImage().pixel(27, 16), accentBlue()));
     }
 
+    // The action titles are 10 points of the tray's measure, where a point is a pixel at scale 1
+    // as for every other size in the card: "Edit" stands about 8 pixels high and 20 wide (10
+    // typographic points at 96 dpi would make it 10 high and 26 wide).
+    void actionTitlesUseTheTrayMeasure()
+    {
+        TrayActionButton button(TraySymbol::pencil, QStringLiteral("Edit"));
+        button.resize(57, 44);
+        QPalette palette = button.palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::ButtonText, Qt::black);
+        button.setPalette(palette);
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        // The title is the last band of inked rows, below the symbol.
+        auto inked = [&](int y, int x) {
+            return qAlpha(image.pixel(x, y)) > 96;
+        };
+        int bottom = -1, top = -1, left = image.width(), right = -1;
+        for (int y = image.height() - 1; y >= 0; --y) {
+            bool any = false;
+            for (int x = 0; x < image.width(); ++x) {
+                if (inked(y, x)) {
+                    any = true;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (any && bottom < 0)
+                bottom = y;
+            if (any)
+                top = y;
+            else if (bottom >= 0)
+                break;
+        }
+        QVERIFY(bottom >= 0);
+        const int height = bottom - top + 1;
+        const int width = right - left + 1;
+        QVERIFY2(height >= 6 && height <= 9, qPrintable(QStringLiteral("title %1 high").arg(height)));
+        QVERIFY2(width >= 15 && width <= 23, qPrintable(QStringLiteral("title %1 wide").arg(width)));
+    }
+
     // Each action button calls its store operation for the card's capture.
     void actionsReachTheStore()
     {

@@ -22,6 +22,18 @@ void capture(TrayHarness &h, int count = 1)
         h.store->addCapture(solidImage({320, 200}, QColor::fromHsv(i * 40 % 360, 200, 200)));
 }
 
+// The user drags `window` by `by`, pressing at `at` (the window's own coordinates) and moving in
+// four steps; the pointer's path is in the global space of the screen, whatever the window does.
+void drag(QWidget &window, QPoint at, QPoint by)
+{
+    QWindow *handle = window.windowHandle();
+    const QPoint start = handle->mapToGlobal(at);
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(handle, handle->mapFromGlobal(start + by * step / 4));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(start + by));
+}
+
 // One turn of the event loop: what the controller defers to "the next turn" has run.
 void nextTurn()
 {
@@ -86,20 +98,38 @@ private Q_SLOTS:
         QCOMPARE(h.tray()->frame(), QRectF(18, 18, 248, 460));
     }
 
-    // A move by someone other than the controller, after its first turn, is the user's: pending
-    // autosaves pause, and from then on the tray keeps its top-left corner.
-    void userMoveKeepsTheTopLeftCorner()
+    // Only a drag of the tray's background past the drag distance moves the tray and counts as
+    // the user's move: pending autosaves pause and from then on the tray keeps its top-left
+    // corner. A click or a slip of a few pixels moves nothing.
+    void onlyTheUsersDragMovesTheTray_data()
     {
+        QTest::addColumn<QPoint>("by");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("a click") << QPoint(0, 0) << false;
+        QTest::newRow("a slip shorter than the drag distance") << QPoint(4, -4) << false;
+        QTest::newRow("a drag") << QPoint(300, -200) << true;
+    }
+
+    void onlyTheUsersDragMovesTheTray()
+    {
+        QFETCH(QPoint, by);
+        QFETCH(bool, moves);
         TrayHarness h;
         capture(h, 2);
         CaptureTrayWindowController *tray = h.tray();
         nextTurn();
-        tray->window().move(tray->window().pos() + QPoint(300, -200));
-        QVERIFY(tray->userMovedTray());
+        // The left padding, beside the cards.
+        drag(tray->window(), QPoint(5, 60), by);
+        nextTurn();
+        QCOMPARE(tray->userMovedTray(), moves);
         for (const auto &item : h.store->items())
-            QCOMPARE(item->autosaveState(), AutosaveState::pausedByMove());
-        const QRectF moved = tray->frame();
-        QCOMPARE(moved, QRectF(318, 243, 248, 326));
+            QCOMPARE(item->autosaveState(),
+                     moves ? AutosaveState::pausedByMove() : AutosaveState::scheduled());
+        if (!moves) {
+            QCOMPARE(tray->frame(), QRectF(18, 43, 248, 326));
+            return;
+        }
+        QCOMPARE(tray->frame(), QRectF(318, 243, 248, 326));
 
         capture(h);
         nextTurn();
@@ -116,6 +146,56 @@ private Q_SLOTS:
         // The next tray starts parked again.
         capture(h);
         QCOMPARE(h.tray()->frame(), QRectF(18, 43, 248, 168));
+    }
+
+    // The window manager placing the window again (when it is shown after a capture, say) or
+    // anyone else moving it is no move of the user's: nothing pauses, and the tray goes back to
+    // its place, parked or where the user left it.
+    void movesByOthersAreUndone()
+    {
+        TrayHarness h;
+        capture(h, 2);
+        CaptureTrayWindowController *tray = h.tray();
+        nextTurn();
+        tray->window().move(0, 0);
+        tray->window().hide();
+        tray->window().setGeometry(QRect(700, 20, 248, 326));
+        tray->window().show();
+        QVERIFY(QTest::qWaitFor([&] { return tray->frame() == QRectF(18, 43, 248, 326); }));
+        QVERIFY(!tray->userMovedTray());
+        for (const auto &item : h.store->items())
+            QCOMPARE(item->autosaveState(), AutosaveState::scheduled());
+
+        drag(tray->window(), QPoint(5, 60), QPoint(100, -100));
+        nextTurn();
+        QCOMPARE(tray->frame(), QRectF(118, 143, 248, 326));
+        h.store->items().front()->setAutosaveState(AutosaveState::scheduled());
+        tray->window().move(0, 0);
+        QVERIFY(QTest::qWaitFor([&] { return tray->frame() == QRectF(118, 143, 248, 326); }));
+        QCOMPARE(h.store->items().front()->autosaveState(), AutosaveState::scheduled());
+    }
+
+    // A panel that starts after the program, or changes, moves the visible area: the parked
+    // tray follows it; a tray the user moved stays.
+    void parkedTrayFollowsTheVisibleArea()
+    {
+        TrayHarness h;
+        capture(h);
+        CaptureTrayWindowController *tray = h.tray();
+        nextTurn();
+        h.platform.screenList[0].visibleFrame = QRectF(0, 40, 1440, 860);
+        tray->visibleAreaChanged();
+        QCOMPARE(tray->frame(), QRectF(18, 58, 248, 168));
+        nextTurn();
+        QCOMPARE(h.store->items().front()->autosaveState(), AutosaveState::scheduled());
+
+        drag(tray->window(), QPoint(5, 60), QPoint(50, -50));
+        nextTurn();
+        QVERIFY(tray->userMovedTray());
+        const QRectF moved = tray->frame();
+        h.platform.screenList[0].visibleFrame = QRectF(0, 25, 1440, 875);
+        tray->visibleAreaChanged();
+        QCOMPARE(tray->frame(), moved);
     }
 
     void movesBeforeTheFirstTurnAndOwnMovesAreIgnored()
@@ -140,9 +220,9 @@ private Q_SLOTS:
         nextTurn();
         QVERIFY(!tray.isProgrammaticMove());
 
-        tray.window().move(tray.window().pos() + QPoint(0, 40));
-        tray.window().move(tray.window().pos() + QPoint(40, 0));
-        QCOMPARE(moves, 2);
+        // Every step of a drag is a move of the user's.
+        drag(tray.window(), QPoint(5, 60), QPoint(80, 40));
+        QVERIFY(moves >= 2);
         QVERIFY(tray.userMovedTray());
     }
 
@@ -205,6 +285,60 @@ private Q_SLOTS:
         const QImage pinned = first->panel().view().scaledImage();
         h.store->items().back()->setImage(solidImage({2880, 1800}, Qt::yellow));
         QCOMPARE(first->panel().view().scaledImage(), pinned);
+    }
+
+    // With a compositing manager the pinned panel's window holds the image's shadow, black at
+    // 0.35 blurred by 24 points and 12 points down, around the image where it was placed; without
+    // one the window is the image alone.
+    void pinnedShadowNeedsACompositingManager_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("without a compositing manager") << false;
+        QTest::newRow("with one") << true;
+    }
+
+    void pinnedShadowNeedsACompositingManager()
+    {
+        QFETCH(bool, compositing);
+        TrayHarness h;
+        h.platform.compositing = compositing;
+        h.store->addCapture(solidImage({400, 300}, Qt::white));
+        h.store->pinItem(*h.store->items().front());
+        auto *pin = dynamic_cast<PinnedShotWindowController *>(h.store->pinnedControllers().front().get());
+        PinnedShotPanel &panel = pin->panel();
+        // The image is centred on the visible area (0, 25, 1440, 875) either way.
+        const QRect image(520, 288, 400, 300);
+        QCOMPARE(panel.view().geometry().translated(panel.pos()), image);
+        if (!compositing) {
+            QCOMPARE(panel.geometry(), image);
+            return;
+        }
+        QCOMPARE(panel.geometry(), image.adjusted(-24, -12, 24, 36));
+        const QImage drawn = rendered(panel);
+        const QPoint below(24 + 200, 12 + 300 + 4); // just under the image
+        QVERIFY(qAlpha(drawn.pixel(below)) > 40);
+        QVERIFY(qRed(drawn.pixel(below)) < 8 && qGreen(drawn.pixel(below)) < 8);
+        // Stronger below than above (it falls 12 points down), none in the far corners.
+        QVERIFY(qAlpha(drawn.pixel(below)) > 2 * qAlpha(drawn.pixel(24 + 200, 12 - 10)));
+        QVERIFY(qAlpha(drawn.pixel(0, 0)) <= 2);
+        QCOMPARE(drawn.pixel(24 + 200, 12 + 150), qRgb(255, 255, 255));
+    }
+
+    // A pinned panel moves when its image is dragged, not when it is clicked.
+    void pinnedPanelMovesOnlyWhenDragged()
+    {
+        TrayHarness h;
+        h.store->addCapture(solidImage({400, 300}, Qt::darkBlue));
+        h.store->pinItem(*h.store->items().front());
+        auto *pin = dynamic_cast<PinnedShotWindowController *>(h.store->pinnedControllers().front().get());
+        PinnedShotPanel &panel = pin->panel();
+        const QRect placed = panel.geometry();
+        drag(panel, QPoint(100, 150), QPoint(0, 0));
+        QCOMPARE(panel.geometry(), placed);
+        QVERIFY(!panel.isUserMoving());
+        drag(panel, QPoint(100, 150), QPoint(-60, 90));
+        QCOMPARE(panel.geometry(), placed.translated(-60, 90));
+        QVERIFY(!panel.isUserMoving());
     }
 
     void pinnedCloseButtonFadesWithHover()
