@@ -259,6 +259,10 @@ private Q_SLOTS:
         NotificationServer notifications;
         QVERIFY(notifications.start());
         const auto session = newSession();
+        // Sessions of the tests keep the notice quiet unless asked for.
+        QProcessEnvironment environment = session->environment();
+        environment.remove(QStringLiteral("LUMISNAP_TRAY_NOTICE"));
+        session->setEnvironment(environment);
         QVERIFY(session->startInstance());
         QVERIFY2(waitUntil([&] { return !notifications.summaries.isEmpty(); }),
                  session->instanceLog().constData());
