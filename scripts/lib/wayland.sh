@@ -249,6 +249,16 @@ wayland_start_kwin() {
   cp /usr/bin/kwin_wayland "$WAYLAND_DIR/bin/kwin_wayland"
   chmod a+rx "$WAYLAND_DIR/bin" "$WAYLAND_DIR/bin/kwin_wayland"
   export XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5
+  # KWin grants org.kde.KWin.ScreenShot2 to the programs whose desktop entries ask for it, matching
+  # the caller's executable with the entry's Exec.
+  local program i=0 applications=$XDG_DATA_HOME/applications
+  as_session_user mkdir -p "$applications"
+  for program in ${WAYLAND_KWIN_SCREENSHOT_PROGRAMS:-}; do
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n' \
+      "${program##*/}" "$(readlink -f "$program")" >"$applications/lumisnap-wayland-screenshot-$i.desktop"
+    i=$((i + 1))
+  done
+  chmod -R a+rX "$applications"
   as_session_user "$WAYLAND_DIR/bin/kwin_wayland" --virtual --width "$w" --height "$h" --xwayland \
     --socket wayland-1 >"$WAYLAND_DIR/compositor.log" 2>&1 &
   WAYLAND_COMPOSITOR_PID=$!

@@ -3,11 +3,21 @@
 #include "support/desktop.h"
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace lumisnap::testing {
 
@@ -36,8 +46,59 @@ QStringList compositorPictureCommand()
     return {};
 }
 
+namespace {
+
+// KWin's own picture of the screen: org.kde.KWin.ScreenShot2 writes its pixels into a pipe and
+// answers with their layout. KWin serves only programs that a desktop entry allows
+// (scripts/with-wayland --allow-kwin-screenshot).
+std::optional<QImage> kwinPicture()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    // The message holds a copy of the pipe's writing end: it must be gone before the read can end.
+    const QDBusMessage reply = [&] {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureActiveScreen"));
+        call << QVariantMap() << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+        ::close(fds[1]);
+        return QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
+    }();
+    QByteArray data;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        // Until KWin closes its end, within the deadline.
+        QElapsedTimer waited;
+        waited.start();
+        char buffer[1 << 16];
+        pollfd readable{fds[0], POLLIN, 0};
+        while (::poll(&readable, 1, int(std::max<qint64>(0, 20000 - waited.elapsed()))) > 0) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            data.append(buffer, n);
+        }
+    }
+    ::close(fds[0]);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap layout = qdbus_cast<QVariantMap>(reply.arguments().first());
+    const int width = layout.value(QStringLiteral("width")).toInt();
+    const int height = layout.value(QStringLiteral("height")).toInt();
+    const int stride = layout.value(QStringLiteral("stride")).toInt();
+    const auto format = QImage::Format(layout.value(QStringLiteral("format")).toInt());
+    if (width <= 0 || height <= 0 || stride < width * 4 || data.size() < qsizetype(stride) * height)
+        return std::nullopt;
+    const QImage image(reinterpret_cast<const uchar *>(data.constData()), width, height, stride, format);
+    return pixelsOf(image);
+}
+
+} // namespace
+
 std::optional<QImage> compositorPicture()
 {
+    if (waylandCompositor() == QLatin1String("kwin"))
+        return kwinPicture();
     QStringList command = compositorPictureCommand();
     QTemporaryDir dir;
     if (command.isEmpty() || !dir.isValid())

@@ -20,11 +20,12 @@ bool waylandSessionHasPortal();
 // empty when it was left unset.
 QString waylandScreenshotPermission();
 
-// The compositor's own picture of the whole screen, as its own tool takes it (grim on sway,
-// gnome-screenshot on GNOME), as pixels; nullopt when it gives none or the compositor has no tool.
+// The compositor's own picture of the whole screen, as pixels: grim on sway, gnome-screenshot on
+// GNOME, org.kde.KWin.ScreenShot2 on KWin (for a test that with-wayland --allow-kwin-screenshot
+// names); nullopt when it gives none.
 std::optional<QImage> compositorPicture();
-// The command that takes that picture into a file (the file name comes last); empty when there
-// is none for this compositor.
+// The command that takes that picture into a file (the file name comes last) on sway and GNOME;
+// empty elsewhere.
 QStringList compositorPictureCommand();
 
 // The PNG files under `dir` and its folders (sorted), e.g. to find a picture left behind.

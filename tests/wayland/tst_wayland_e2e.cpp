@@ -150,8 +150,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(!waylandCompositor().isEmpty(), "run me through scripts/with-wayland");
-        QVERIFY2(!compositorPictureCommand().isEmpty(),
-                 qPrintable(QStringLiteral("no screenshot tool of its own on ") + waylandCompositor()));
         const QSize size = QGuiApplication::primaryScreen()->size();
         m_screen = pattern(size);
         m_native = std::make_unique<NativeWaylandWindow>(QCoreApplication::applicationFilePath(), 0);
@@ -173,6 +171,9 @@ private Q_SLOTS:
         m_xwayland.reset();
         m_native.reset();
     }
+
+    // The session alone, where no portal runs (KWin): it shows both windows as they are.
+    void sessionShowsBothWindows() { QVERIFY(compositorShows(m_screen)); }
 
     // The session itself: its portal gives the picture its compositor shows, and leaves a file.
     void portalGivesTheCompositorsPicture()
