@@ -38,6 +38,11 @@ CaptureStore::CaptureStore(ImageExportService exportService, AlertPresenter &ale
       m_hasScreenCaptureAccess(platform.preflightScreenCaptureAccess()), m_alerts(alerts),
       m_captureService(platform), m_autosave(std::move(exportService), alerts, autosaveDelay)
 {
+    // Once a capture's content is in its file, the spool need not keep it.
+    connect(&m_autosave, &Autosave::saved, this, [this](CaptureItem &item) {
+        if (m_spool)
+            m_spool->remove(item.id);
+    });
 }
 
 CaptureStore::~CaptureStore()
@@ -318,11 +323,93 @@ void CaptureStore::finishScrollingCapture(const std::optional<QImage> &image)
 void CaptureStore::addCapture(const QImage &image)
 {
     auto item = std::make_shared<CaptureItem>(image);
+    insertItem(item);
+    showTray();
+    scheduleAutosave(item);
+}
+
+void CaptureStore::insertItem(const std::shared_ptr<CaptureItem> &item)
+{
+    if (m_spool) {
+        m_spool->keep(*item);
+        const auto keep = [this, weakItem = std::weak_ptr<CaptureItem>(item)] {
+            if (const std::shared_ptr<CaptureItem> edited = weakItem.lock();
+                edited && m_spool && edited->autosaveState().kind() != AutosaveState::Kind::dismissed)
+                m_spool->keep(*edited);
+        };
+        connect(item.get(), &CaptureItem::annotationsChanged, this, keep);
+        connect(item.get(), &CaptureItem::usesGradientBackgroundChanged, this, keep);
+        connect(item.get(), &CaptureItem::backgroundStyleChanged, this, keep);
+    }
     QList<std::shared_ptr<CaptureItem>> items = m_items;
     items.prepend(item);
     setItems(items);
-    showTray();
-    scheduleAutosave(item);
+}
+
+// --- The spool --------------------------------------------------------------------------------
+
+void CaptureStore::useSpool(std::unique_ptr<CaptureSpool> spool)
+{
+    m_spool = std::move(spool);
+    if (m_spool)
+        connect(m_spool.get(), &CaptureSpool::writeFailed, this, &CaptureStore::spoolWriteFailed);
+}
+
+void CaptureStore::spoolWriteFailed(const Error &error)
+{
+    // One alert at a time: failures while it is up say nothing new.
+    if (std::exchange(m_spoolAlertShowing, true))
+        return;
+    const QPointer<CaptureStore> self(this);
+    presentError(Error::system(QStringLiteral("%1\nUntil it is saved, the capture is lost if Lumisnap stops.")
+                                   .arg(error.message())));
+    if (self)
+        m_spoolAlertShowing = false;
+}
+
+void CaptureStore::restoreSpooledCaptures()
+{
+    if (!m_spool)
+        return;
+    QStringList problems;
+    const QList<CaptureSpool::Entry> entries = m_spool->restore(&problems);
+    for (const CaptureSpool::Entry &entry : entries) {
+        auto item = std::make_shared<CaptureItem>(entry.image, entry.id, entry.createdAt);
+        if (!entry.annotations.isEmpty())
+            item->setAnnotations(entry.annotations);
+        if (entry.usesGradientBackground) {
+            item->setBackgroundStyle(entry.backgroundStyle);
+            item->setUsesGradientBackground(true);
+        }
+        item->fileURL = entry.fileURL;
+        insertItem(item);
+        scheduleAutosave(item);
+    }
+    if (!entries.isEmpty())
+        showTray();
+    if (!problems.isEmpty())
+        presentError(Error::system(QStringLiteral("Some captures kept from the last run could not be read "
+                                                  "and stay where they are:\n%1")
+                                       .arg(problems.join(QLatin1Char('\n')))));
+}
+
+QStringList CaptureStore::keepEverythingBeforeExit()
+{
+    QStringList unsaved;
+    for (const std::shared_ptr<CaptureItem> &item : QList<std::shared_ptr<CaptureItem>>(m_items)) {
+        if (!Autosave::needsSaving(*item))
+            continue;
+        if (const Expected<QUrl> url = m_autosave.write(*item); !url) {
+            unsaved << QStringLiteral("capture taken %1 was not saved: %2%3")
+                           .arg(item->createdAt.toString(Qt::ISODate), url.error().message(),
+                                m_spool ? QStringLiteral(" (it stays in %1 for the next start)")
+                                              .arg(m_spool->folder())
+                                        : QString());
+        }
+    }
+    if (m_spool)
+        m_spool->waitForWrites();
+    return unsaved;
 }
 
 void CaptureStore::showTray()
@@ -457,6 +544,8 @@ void CaptureStore::dismissItem(CaptureItem &item)
             keep = candidate;
     }
     m_autosave.dismiss(item);
+    if (m_spool)
+        m_spool->remove(id);
     item.discardTemporaryDragFile();
     if (AnnotationWindowController *editor = editorController(id))
         editor->close();

@@ -2,6 +2,7 @@
 
 #include "app/autosave.h"
 #include "app/capture_controllers.h"
+#include "app/capture_spool.h"
 #include "capture/screen_capture_service.h"
 #include "core/alert_presenter.h"
 #include "core/capture_item.h"
@@ -95,6 +96,19 @@ public:
     void startScrollingCapture(const QImage &image, const QRectF &rect);
     void finishScrollingCapture(const std::optional<QImage> &image);
 
+    // --- The spool of captures not saved yet ----------------------------------------------------
+    // From now on every new capture is kept in `spool` until it is saved or dismissed; a spool
+    // write that fails is shown.
+    void useSpool(std::unique_ptr<CaptureSpool> spool);
+    CaptureSpool *spool() const { return m_spool.get(); }
+    // Brings back the captures the spool holds (from an earlier run), with their own time, and
+    // starts their countdowns. Captures that cannot be read are shown as an error.
+    void restoreSpooledCaptures();
+    // Everything that needs saving is written where it can be, without alerts, and the spool
+    // holds the rest: for an end that leaves no time to ask (the display is gone). Returns the
+    // captures that are only in the spool, one line each.
+    QStringList keepEverythingBeforeExit();
+
     // --- Autosave (see Autosave) ----------------------------------------------------------------
     void scheduleAutosave(const std::shared_ptr<CaptureItem> &item) { m_autosave.schedule(item); }
     // The user moved the tray: every pending countdown stops.
@@ -137,6 +151,9 @@ Q_SIGNALS:
 
 private:
     void setIsCapturing(bool capturing);
+    // Puts the item at the front of the list, keeps it in the spool and follows its edits there.
+    void insertItem(const std::shared_ptr<CaptureItem> &item);
+    void spoolWriteFailed(const Error &error);
     // The area and scrolling commands: the area selection, delivering to onSelection or, with
     // onRegionSelection set, to that.
     void selectArea(AreaSelectionRequest request);
@@ -165,6 +182,8 @@ private:
     QStringList m_relaunchArguments;
     const ScreenCaptureService m_captureService;
     Autosave m_autosave;
+    std::unique_ptr<CaptureSpool> m_spool;
+    bool m_spoolAlertShowing = false;
     std::unique_ptr<CaptureTrayController> m_trayController;
     std::map<QUuid, std::unique_ptr<AnnotationWindowController>> m_editorControllers;
     std::vector<std::unique_ptr<PinnedShotController>> m_pinnedControllers;

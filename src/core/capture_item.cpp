@@ -5,8 +5,13 @@
 namespace lumisnap {
 
 CaptureItem::CaptureItem(const QImage &image, QObject *parent)
-    : QObject(parent), id(QUuid::createUuid()), createdAt(QDateTime::currentDateTime()), baseImage(image),
-      autosaveScheduledAt(createdAt), m_image(image)
+    : CaptureItem(image, QUuid::createUuid(), QDateTime::currentDateTime(), parent)
+{
+}
+
+CaptureItem::CaptureItem(const QImage &image, const QUuid &id, const QDateTime &createdAt, QObject *parent)
+    : QObject(parent), id(id), createdAt(createdAt), baseImage(image), autosaveScheduledAt(createdAt),
+      m_image(image)
 {
 }
 

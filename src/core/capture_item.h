@@ -22,6 +22,8 @@ class CaptureItem : public QObject {
     Q_OBJECT
 public:
     explicit CaptureItem(const QImage &image, QObject *parent = nullptr);
+    // A capture taken earlier (brought back after a restart), with its own id and time.
+    CaptureItem(const QImage &image, const QUuid &id, const QDateTime &createdAt, QObject *parent = nullptr);
     ~CaptureItem() override;
 
     const QUuid id;

@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include "app/capture_spool.h"
 #include "platform/x11/x11_platform.h"
 #include "shell/application_shell.h"
 #include "shell/command_line.h"
@@ -15,9 +16,11 @@
 #include <QDeadlineTimer>
 #include <QSessionManager>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -28,6 +31,16 @@ extern char **environ;
 namespace lumisnap {
 
 namespace {
+
+// The running program's shell while it runs: an exit that does not return through the event
+// loop (Qt's X11 plugin exits when the display connection breaks) still keeps the captures.
+ApplicationShell *exitingShell = nullptr;
+
+void keepCapturesAtExit()
+{
+    if (ApplicationShell *shell = std::exchange(exitingShell, nullptr))
+        shell->keepEverythingBeforeExit();
+}
 
 constexpr auto instanceStartDeadline = std::chrono::seconds(10);
 // A restarted program waits this long for the one it replaces to quit.
@@ -121,6 +134,7 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
     options.quit = [] {
         QCoreApplication::quit();
     };
+    options.spoolFolder = CaptureSpool::defaultFolder();
     ApplicationShell shell(**platform, alerts, std::move(options));
 
     // One instance per session: the first to own the name on the session bus.
@@ -140,6 +154,13 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
         break;
     }
 
+    // Only the session's instance may touch what the spool holds; its captures come back once
+    // the event loop runs, so that an alert about them does not hold up the bus.
+    QTimer::singleShot(0, &shell, [&shell] { shell.restoreKeptCaptures(); });
+    exitingShell = &shell;
+    static const bool exitHandlerInstalled = std::atexit(keepCapturesAtExit) == 0;
+    Q_UNUSED(exitHandlerInstalled);
+
     TerminationSignals signals([&shell](int) { shell.stopFromOutside(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
                      [&shell](QSessionManager &) { shell.saveForSessionEnd(); });
@@ -152,6 +173,7 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
     TrayIcon trayIcon(shell.menu());
     MemoryRelease memoryRelease(shell.store());
     const int exitCode = app.exec();
+    exitingShell = nullptr;
     // Gives up the name before the program ends; answers already queued on the bus go out first.
     service.release();
     return exitCode;

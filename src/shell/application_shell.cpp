@@ -23,6 +23,8 @@ ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, O
         m_options.exportService, alerts, m_options.autosaveDelay, platform,
         makeControllerFactories(platform, alerts, [this] { return !m_runningBusCommand; }));
     // A restart has run the quit guard already; its quit normally goes through at once.
+    if (m_options.spoolFolder)
+        m_store->useSpool(std::make_unique<CaptureSpool>(*m_options.spoolFolder));
     m_store->setQuitHandler([this] { requestQuit(); });
     // The new instance waits for this one to end, then takes its place on the session bus.
     m_store->setRelaunchArguments({QStringLiteral("--take-over")});
@@ -134,6 +136,17 @@ void ApplicationShell::stopFromOutside()
     if (std::exchange(m_stopping, true))
         return writeEverythingAndQuit(); // asked again: no more waiting
     afterRunningCapture([this] { writeEverythingAndQuit(); });
+}
+
+void ApplicationShell::restoreKeptCaptures()
+{
+    m_store->restoreSpooledCaptures();
+}
+
+void ApplicationShell::keepEverythingBeforeExit()
+{
+    for (const QString &line : m_store->keepEverythingBeforeExit())
+        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(line));
 }
 
 void ApplicationShell::saveForSessionEnd()

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -33,6 +34,8 @@ public:
         std::function<void()> quit;
         // How long a quit waits for a full-screen or window capture that is being taken.
         std::chrono::milliseconds captureWaitOnQuit{std::chrono::seconds(10)};
+        // Where captures not saved yet are kept (see CaptureSpool); none keeps them nowhere.
+        std::optional<QString> spoolFolder;
     };
 
     ApplicationShell(Platform &platform, AlertPresenter &alerts, Options options, QObject *parent = nullptr);
@@ -56,6 +59,13 @@ public:
     void stopFromOutside();
     // The end of the desktop session: writes every unsaved capture at once and quits.
     void saveForSessionEnd();
+
+    // Brings back the captures kept from an earlier run (once this is the session's instance).
+    void restoreKeptCaptures();
+    // The process is ending without going back to the event loop (the display connection broke):
+    // every unsaved capture is written where it can be, the rest stays kept for the next start;
+    // what was not saved is reported on stderr. Needs no display.
+    void keepEverythingBeforeExit();
 
     // Opens the settings window, or brings it forward with every other titled window of ours.
     void openSettings();

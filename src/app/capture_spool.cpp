@@ -1,0 +1,371 @@
+#include "app/capture_spool.h"
+
+#include "core/png_encoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumisnap {
+
+namespace {
+
+// The worker's niceness: behind the interface, ahead of batch work.
+constexpr int spoolNiceness = 5;
+
+const QString imageSuffix = QStringLiteral(".png");
+const QString sideSuffix = QStringLiteral(".json");
+
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// An open descriptor, closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+QJsonArray point(QPointF p)
+{
+    return QJsonArray{p.x(), p.y()};
+}
+
+std::optional<QPointF> pointFrom(const QJsonValue &value)
+{
+    const QJsonArray array = value.toArray();
+    if (array.size() != 2 || !array[0].isDouble() || !array[1].isDouble())
+        return std::nullopt;
+    return QPointF(array[0].toDouble(), array[1].toDouble());
+}
+
+std::optional<Annotation> annotationFrom(const QJsonObject &object)
+{
+    Annotation mark;
+    mark.id = QUuid::fromString(object.value(QLatin1String("id")).toString());
+    const auto tool = annotationToolFromRawValue(object.value(QLatin1String("tool")).toString());
+    const auto color = annotationColorFromRawValue(object.value(QLatin1String("color")).toString());
+    const auto width = strokeWidthFromRawValue(object.value(QLatin1String("width")).toString());
+    const auto start = pointFrom(object.value(QLatin1String("start")));
+    const auto end = pointFrom(object.value(QLatin1String("end")));
+    if (mark.id.isNull() || !tool || !color || !width || !start || !end)
+        return std::nullopt;
+    mark.tool = *tool;
+    mark.color = *color;
+    mark.width = *width;
+    mark.start = *start;
+    mark.end = *end;
+    mark.text = object.value(QLatin1String("text")).toString();
+    return mark;
+}
+
+// Reads a side file into `entry`; false when it is not one.
+bool readSideFile(const QByteArray &data, CaptureSpool::Entry &entry)
+{
+    const QJsonObject object = QJsonDocument::fromJson(data).object();
+    const QDateTime createdAt =
+        QDateTime::fromString(object.value(QLatin1String("createdAt")).toString(), Qt::ISODateWithMs);
+    const auto style = backgroundStyleFromRawValue(object.value(QLatin1String("backgroundStyle")).toString());
+    if (!createdAt.isValid() || !style)
+        return false;
+    QList<Annotation> annotations;
+    for (const QJsonValue &value : object.value(QLatin1String("annotations")).toArray()) {
+        const std::optional<Annotation> mark = annotationFrom(value.toObject());
+        if (!mark)
+            return false;
+        annotations << *mark;
+    }
+    entry.createdAt = createdAt;
+    entry.devicePixelRatio = object.value(QLatin1String("devicePixelRatio")).toDouble(1.0);
+    entry.annotations = annotations;
+    entry.usesGradientBackground = object.value(QLatin1String("usesGradientBackground")).toBool();
+    entry.backgroundStyle = *style;
+    const QString file = object.value(QLatin1String("file")).toString();
+    entry.fileURL = file.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(file));
+    return true;
+}
+
+} // namespace
+
+CaptureSpool::CaptureSpool(QString folder, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_worker([this] { work(); })
+{
+}
+
+CaptureSpool::~CaptureSpool()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+}
+
+QString CaptureSpool::defaultFolder()
+{
+    // A relative XDG_STATE_HOME is invalid and ignored, as the base directory rules say.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/lumisnap");
+}
+
+QByteArray CaptureSpool::sideFile(const CaptureItem &item)
+{
+    QJsonArray annotations;
+    for (const Annotation &mark : item.annotations()) {
+        annotations.append(QJsonObject{
+            {QStringLiteral("id"), mark.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("tool"), rawValue(mark.tool)},
+            {QStringLiteral("start"), point(mark.start)},
+            {QStringLiteral("end"), point(mark.end)},
+            {QStringLiteral("color"), rawValue(mark.color)},
+            {QStringLiteral("width"), rawValue(mark.width)},
+            {QStringLiteral("text"), mark.text},
+        });
+    }
+    QJsonObject object{
+        {QStringLiteral("createdAt"), item.createdAt.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("devicePixelRatio"), item.baseImage.devicePixelRatio()},
+        {QStringLiteral("annotations"), annotations},
+        {QStringLiteral("usesGradientBackground"), item.usesGradientBackground()},
+        {QStringLiteral("backgroundStyle"), rawValue(item.backgroundStyle())},
+    };
+    if (item.fileURL)
+        object.insert(QStringLiteral("file"), item.fileURL->toString());
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void CaptureSpool::keep(const CaptureItem &item)
+{
+    const QString name = item.id.toString(QUuid::WithoutBraces);
+    const QByteArray side = sideFile(item);
+    std::optional<QImage> image;
+    if (!m_kept.contains(item.id)) {
+        m_kept.insert(item.id);
+        image = item.baseImage; // shared, not copied: the image as taken never changes
+        const std::lock_guard lock(m_mutex);
+        m_removed.remove(name);
+    }
+    post([this, name, side, image] {
+        if (isRemoved(name))
+            return;
+        // The side file first: small, and the image is restored without it should the image be
+        // the one interrupted.
+        Expected<void> written = writeFile(name + sideSuffix, side);
+        if (written && image) {
+            const QByteArray png = encodePng(*image);
+            written = png.isEmpty()
+                          ? Expected<void>(Error::system(QStringLiteral("the capture has no pixels")))
+                          : writeFile(name + imageSuffix, png);
+        }
+        if (!written)
+            reportFailure(written.error());
+    });
+}
+
+void CaptureSpool::remove(const QUuid &id)
+{
+    if (!m_kept.remove(id))
+        return;
+    const QString name = id.toString(QUuid::WithoutBraces);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_removed.insert(name);
+    }
+    post(
+        [this, name] {
+            // The image first: a side file alone is never restored.
+            const QByteArray folder = QFile::encodeName(m_folder);
+            const Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (dir.fd < 0)
+                return;
+            ::unlinkat(dir.fd, QFile::encodeName(name + imageSuffix).constData(), 0);
+            ::unlinkat(dir.fd, QFile::encodeName(name + sideSuffix).constData(), 0);
+            ::fsync(dir.fd);
+        },
+        true);
+}
+
+bool CaptureSpool::isRemoved(const QString &name)
+{
+    const std::lock_guard lock(m_mutex);
+    return m_removed.contains(name);
+}
+
+void CaptureSpool::post(std::function<void()> job, bool first)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (first)
+            m_jobs.push_front(std::move(job));
+        else
+            m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void CaptureSpool::waitForWrites()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void CaptureSpool::work()
+{
+    // Below the main thread, so that encoding never takes a core the interface needs; the
+    // encoder's helper threads inherit this.
+    ::setpriority(PRIO_PROCESS, ::gettid(), spoolNiceness);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty()) // stopping, and every write asked for is done
+            return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_busy = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        m_busy = false;
+        if (m_jobs.empty())
+            m_idle.notify_all();
+    }
+}
+
+Expected<void> CaptureSpool::writeFile(const QString &name, const QByteArray &data)
+{
+    const auto failure = [this, &name](int error) {
+        return Error::system(
+            QStringLiteral("Could not keep the capture in “%1”: %2")
+                .arg(QDir::toNativeSeparators(m_folder + QLatin1Char('/') + name), systemMessage(error)));
+    };
+    const QByteArray folder = QFile::encodeName(m_folder);
+    // The parents as the user's umask has them; mkdir below says why when they cannot be made.
+    QDir().mkpath(QFileInfo(m_folder).path());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return failure(errno);
+    const Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.fd < 0)
+        return failure(errno);
+    struct stat status {};
+    if (::fstat(dir.fd, &status) != 0)
+        return failure(errno);
+    if (status.st_uid != ::geteuid())
+        return failure(EPERM);
+    if ((status.st_mode & 07777) != 0700 && ::fchmod(dir.fd, 0700) != 0)
+        return failure(errno);
+
+    QByteArray hidden = QFile::encodeName(QLatin1Char('.') + name) + ".XXXXXX";
+    QByteArray hiddenPath = folder + '/' + hidden;
+    const Descriptor file(::mkostemp(hiddenPath.data(), O_CLOEXEC)); // mode 0600
+    if (file.fd < 0)
+        return failure(errno);
+    hidden = hiddenPath.mid(folder.size() + 1);
+    const bool complete = writeAll(file.fd, data.constData(), data.size()) && ::fsync(file.fd) == 0;
+    if (!complete) {
+        const int error = errno;
+        ::unlinkat(dir.fd, hidden.constData(), 0);
+        return failure(error);
+    }
+    if (::renameat(dir.fd, hidden.constData(), dir.fd, QFile::encodeName(name).constData()) != 0) {
+        const int error = errno;
+        ::unlinkat(dir.fd, hidden.constData(), 0);
+        return failure(error);
+    }
+    if (::fsync(dir.fd) != 0)
+        return failure(errno);
+    return {};
+}
+
+void CaptureSpool::reportFailure(const Error &error)
+{
+    QMetaObject::invokeMethod(
+        this, [this, error] { Q_EMIT writeFailed(error); }, Qt::QueuedConnection);
+}
+
+QList<CaptureSpool::Entry> CaptureSpool::restore(QStringList *problems)
+{
+    waitForWrites();
+    QList<Entry> entries;
+    QDir dir(m_folder);
+    if (!dir.exists())
+        return entries;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QSet<QString> images;
+    for (const QFileInfo &file : files) {
+        if (file.fileName().startsWith(QLatin1Char('.')))
+            QFile::remove(file.filePath()); // left by a write that was interrupted
+        else if (file.fileName().endsWith(imageSuffix))
+            images.insert(file.completeBaseName());
+    }
+    for (const QFileInfo &file : files) {
+        const QString base = file.completeBaseName();
+        if (file.fileName().endsWith(sideSuffix) && !images.contains(base))
+            QFile::remove(file.filePath()); // its image never got written, or was removed
+    }
+    for (const QString &base : images) {
+        Entry entry;
+        entry.id = QUuid::fromString(base);
+        const QString imagePath = dir.filePath(base + imageSuffix);
+        if (entry.id.isNull())
+            continue;
+        QFile side(dir.filePath(base + sideSuffix));
+        const bool hasSide = side.open(QIODevice::ReadOnly) && readSideFile(side.readAll(), entry);
+        if (!hasSide)
+            entry.createdAt = QFileInfo(imagePath).lastModified();
+        if (!entry.image.load(imagePath, "PNG")) {
+            if (problems)
+                *problems
+                    << QStringLiteral("“%1” could not be read").arg(QDir::toNativeSeparators(imagePath));
+            continue;
+        }
+        if (entry.image.hasAlphaChannel())
+            entry.image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        entry.image.setDevicePixelRatio(entry.devicePixelRatio);
+        m_kept.insert(entry.id);
+        entries << entry;
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.createdAt < b.createdAt; });
+    return entries;
+}
+
+} // namespace lumisnap
