@@ -2,6 +2,7 @@
 
 #include "app/capture_store.h"
 #include "core/capture_error.h"
+#include "core/capture_item.h"
 #include "core/output_file.h"
 #include "core/platform.h"
 #include "shell/controller_factories.h"
@@ -93,7 +94,18 @@ ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, O
         *m_store, [this] { openSettings(); }, [this] { requestQuit(); });
 }
 
-ApplicationShell::~ApplicationShell() = default;
+ApplicationShell::~ApplicationShell()
+{
+    // Each capture's countdown waits in a coroutine, which a cancellation ends on the next turn
+    // of the event loop. At the end of the program no turn comes by itself: cancel them all
+    // (some were by the quit's saves already) and give them that turn, so that none is left
+    // behind suspended.
+    for (const std::shared_ptr<CaptureItem> &item : m_store->items()) {
+        if (item->autosaveTask)
+            item->autosaveTask->cancel();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 QMenu &ApplicationShell::menu() const
 {
