@@ -14,9 +14,10 @@ namespace lumisnap {
 // Writes `data` to `path`, whatever `path` names:
 // - "-": standard output;
 // - a new name or an existing regular file: replaced completely or not at all (the bytes go to a
-//   side file in the same folder, synced, then renamed into place); an existing file keeps its
-//   permissions, and one we may not write is refused; a symbolic link stays and the file it
-//   points to is replaced;
+//   hidden partial file in the same folder, synced, then renamed into place); an existing file
+//   keeps its permissions, and one we may not write is refused; a symbolic link stays and the
+//   file it points to is replaced, except another user's link in a folder that everyone may
+//   write to (/tmp), which is refused as the kernel refuses to follow it;
 // - an existing character or block device or named pipe: opened and written in place, never
 //   replaced (as `cp` and shells do), so a pipe's reader gets the bytes and /dev/full says so;
 // - a socket or a folder: refused.
@@ -24,8 +25,18 @@ namespace lumisnap {
 Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsigned newFileMode = 0666);
 
 // Creates `path`, which must not exist, with `data`; the result is false when the name is taken.
-// A file that could not be written in full is removed again.
+// The bytes go to a hidden partial file in the same folder, synced, which is then linked to
+// `path` without replacing anything: `path` is complete or absent, even after a crash.
 Expected<bool> writeNewFile(const QString &path, const QByteArray &data);
+
+// Removes the hidden partial files in `folder` whose writers ended before they finished (a
+// crash, a kill); those still being written are kept. Returns how many it removed.
+int removeAbandonedPartialFiles(const QString &folder);
+
+// For the start of main: standard input, output or error that the program was started without
+// are given /dev/null, so that no file opened later takes their number (and output meant for
+// the terminal lands there). Writing to "-" then fails with "standard output is closed".
+void reserveClosedStandardStreams();
 
 // Whether writing to `path` writes to this process's standard output ("-", /dev/stdout, or the
 // very file or pipe that standard output is), where messages must not go as well.

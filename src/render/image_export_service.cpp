@@ -38,6 +38,16 @@ Expected<void> makeFolder(const QString &path)
     std::filesystem::create_directories(QFile::encodeName(path).toStdString(), error);
     if (!error && !QFileInfo(path).isDir())
         error = std::make_error_code(std::errc::not_a_directory);
+    if (error == std::errc::file_exists) {
+        // A symbolic link to nothing stands where a folder should be made: say so.
+        for (QFileInfo step(path); !step.isRoot() && step.filePath() != step.path();
+             step = QFileInfo(step.path())) {
+            if (step.isSymLink() && !step.exists())
+                return fileError(QStringLiteral("Could not create the folder"), path,
+                                 QStringLiteral("“%1” is a symbolic link to “%2”, which does not exist")
+                                     .arg(QDir::toNativeSeparators(step.filePath()), step.symLinkTarget()));
+        }
+    }
     if (error)
         return fileError(QStringLiteral("Could not create the folder"), path,
                          QString::fromStdString(error.message()));

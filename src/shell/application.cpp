@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "app/capture_spool.h"
+#include "core/output_file.h"
 #include "platform/x11/x11_platform.h"
 #include "shell/application_shell.h"
 #include "shell/command_line.h"
@@ -45,6 +46,8 @@ void keepCapturesAtExit()
 constexpr auto instanceStartDeadline = std::chrono::seconds(10);
 // A restarted program waits this long for the one it replaces to quit.
 constexpr auto takeOverDeadline = std::chrono::seconds(10);
+// How often a lost session bus connection is tried again.
+constexpr auto busRejoinInterval = std::chrono::milliseconds(500);
 
 // Starts the tray program in a session of its own, so that it outlives the terminal of the
 // command that started it. Its output goes where ours goes. Returns its process id, 0 on failure.
@@ -74,25 +77,33 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
         return 1;
     }
     if (!instanceIsRunning(bus)) {
-        if (command == InstanceCommand::quit)
+        // An instance that holds the lock but is not on the bus: starting, or joining a session
+        // bus that was restarted. Another would only be a second one.
+        const bool running = InstanceLock::isHeld();
+        if (command == InstanceCommand::quit && !running)
             return 0; // nothing runs, so nothing to quit
-        const pid_t started = startInstanceProcess();
-        if (!started) {
+        pid_t started = 0;
+        if (!running && !(started = startInstanceProcess())) {
             streams.err << "lumisnap: could not start Lumisnap\n";
             return 1;
         }
-        // Until it serves the bus, or it has ended (it said why), or it takes too long.
+        // Until it serves the bus, or the one started has ended (it said why), or it takes too long.
         const QDeadlineTimer deadline(instanceStartDeadline);
         bool ended = false;
         while (!instanceIsRunning(bus) && !deadline.hasExpired()) {
             if (ended && !instanceIsRunning(bus))
                 break; // ended without serving, and nobody else does (one last look after it ended)
-            ended = ::waitpid(started, nullptr, WNOHANG) == started;
+            ended = started && ::waitpid(started, nullptr, WNOHANG) == started;
             QThread::msleep(20);
         }
         if (!instanceIsRunning(bus)) {
-            streams.err << "lumisnap: Lumisnap did not start, so it cannot " << commandLineName(command)
-                        << '\n';
+            if (running)
+                streams.err
+                    << "lumisnap: the running Lumisnap does not answer on the session bus, so it cannot "
+                    << commandLineName(command) << '\n';
+            else
+                streams.err << "lumisnap: Lumisnap did not start, so it cannot " << commandLineName(command)
+                            << '\n';
             return 1;
         }
     }
@@ -114,6 +125,13 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
 {
     // Output to a closed terminal or pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+
+    // One instance per desktop session, whatever becomes of the session bus; a restart waits
+    // for the instance it replaces to end.
+    InstanceLock lock;
+    if (!lock.acquire(start.takeOver ? std::chrono::milliseconds(takeOverDeadline)
+                                     : std::chrono::milliseconds(0)))
+        return 0;
 
     // Before Qt's own connection, which aborts the process when there is no display.
     auto platform = X11Platform::connect();
@@ -154,6 +172,17 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
         break;
     }
 
+    // A session bus that is restarted is joined again.
+    service.stayOnTheBus(
+        [] {
+            static int attempt = 0;
+            const QString name = QStringLiteral("lumisnap-instance-%1").arg(++attempt);
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            if (!bus.isConnected())
+                QDBusConnection::disconnectFromBus(name);
+            return bus;
+        },
+        busRejoinInterval);
     // Only the session's instance may touch what the spool holds; its captures come back once
     // the event loop runs, so that an alert about them does not hold up the bus.
     QTimer::singleShot(0, &shell, [&shell] { shell.restoreKeptCaptures(); });
@@ -183,6 +212,9 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
 
 int runApplication(int argc, char *argv[])
 {
+    // Before anything opens a file that could take the number of a closed standard stream.
+    reserveClosedStandardStreams();
+
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -1,6 +1,9 @@
 #include "shell/application_shell.h"
 
 #include "app/capture_store.h"
+#include "core/capture_error.h"
+#include "core/capture_item.h"
+#include "core/output_file.h"
 #include "core/platform.h"
 #include "shell/controller_factories.h"
 #include "shell/settings_window.h"
@@ -12,16 +15,77 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 
 namespace lumisnap {
 
+namespace {
+
+class AnsweringAlertPresenter : public AlertPresenter {
+public:
+    AnsweringAlertPresenter(AlertPresenter &alerts, std::function<void(const AlertRequest &)> beforeAlert)
+        : m_alerts(alerts), m_beforeAlert(std::move(beforeAlert))
+    {
+    }
+    int showAlert(const AlertRequest &alert) override
+    {
+        m_beforeAlert(alert);
+        return m_alerts.showAlert(alert);
+    }
+
+private:
+    AlertPresenter &m_alerts;
+    std::function<void(const AlertRequest &)> m_beforeAlert;
+};
+
+} // namespace
+
+// A caller of a command whose answer is still due, and what to answer should an alert come first.
+struct ApplicationShell::WaitingCaller {
+    InstanceService::Reply reply;
+    std::function<QString(const AlertRequest &)> refusalForAlert;
+
+    void answer(std::optional<QString> refusal)
+    {
+        if (auto send = std::exchange(reply, nullptr))
+            send(std::move(refusal));
+    }
+};
+
+// While it lives, an alert answers `caller` first.
+class ApplicationShell::CallerScope {
+public:
+    CallerScope(ApplicationShell &shell, std::shared_ptr<WaitingCaller> caller)
+        : m_shell(shell), m_caller(std::move(caller))
+    {
+        m_shell.m_waitingCallers.append(m_caller);
+    }
+    ~CallerScope() { m_shell.m_waitingCallers.removeOne(m_caller); }
+    CallerScope(const CallerScope &) = delete;
+    CallerScope &operator=(const CallerScope &) = delete;
+
+private:
+    ApplicationShell &m_shell;
+    std::shared_ptr<WaitingCaller> m_caller;
+};
+
+void ApplicationShell::answerCallersBeforeAlert(const AlertRequest &alert)
+{
+    for (const std::shared_ptr<WaitingCaller> &caller : QList(m_waitingCallers))
+        caller->answer(caller->refusalForAlert(alert));
+}
+
 ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, Options options,
                                    QObject *parent)
-    : QObject(parent), m_platform(platform), m_options(std::move(options))
+    : QObject(parent), m_platform(platform), m_options(std::move(options)),
+      m_alerts(std::make_unique<AnsweringAlertPresenter>(
+          alerts, [this](const AlertRequest &alert) { answerCallersBeforeAlert(alert); }))
 {
+    // What a crash or a kill left half-written in the folder the captures go to.
+    removeAbandonedPartialFiles(m_options.exportService.outputDirectoryURL().toLocalFile());
     m_store = std::make_unique<CaptureStore>(
-        m_options.exportService, alerts, m_options.autosaveDelay, platform,
-        makeControllerFactories(platform, alerts, [this] { return !m_runningBusCommand; }));
+        m_options.exportService, *m_alerts, m_options.autosaveDelay, platform,
+        makeControllerFactories(platform, *m_alerts, [this] { return !m_runningBusCommand; }));
     // A restart has run the quit guard already; its quit normally goes through at once.
     if (m_options.spoolFolder)
         m_store->useSpool(std::make_unique<CaptureSpool>(*m_options.spoolFolder));
@@ -32,7 +96,18 @@ ApplicationShell::ApplicationShell(Platform &platform, AlertPresenter &alerts, O
         *m_store, [this] { openSettings(); }, [this] { requestQuit(); });
 }
 
-ApplicationShell::~ApplicationShell() = default;
+ApplicationShell::~ApplicationShell()
+{
+    // Each capture's countdown waits in a coroutine, which a cancellation ends on the next turn
+    // of the event loop. At the end of the program no turn comes by itself: cancel them all
+    // (some were by the quit's saves already) and give them that turn, so that none is left
+    // behind suspended.
+    for (const std::shared_ptr<CaptureItem> &item : m_store->items()) {
+        if (item->autosaveTask)
+            item->autosaveTask->cancel();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 QMenu &ApplicationShell::menu() const
 {
@@ -44,11 +119,24 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
     const auto capture = [&](void (CaptureStore::*start)()) {
         if (m_store->isCapturing())
             return reply(QStringLiteral("A capture is already in progress."));
+        // An alert while the capture starts (no window to pick, no access to the screen) is its
+        // failure: the caller learns it before the alert waits for the user.
+        auto caller =
+            std::make_shared<WaitingCaller>(WaitingCaller{std::move(reply), [](const AlertRequest &alert) {
+                                                              return alert.message;
+                                                          }});
+        const qsizetype itemsBefore = m_store->items().size();
         {
+            const CallerScope scope(*this, caller);
             const QScopedValueRollback<bool> fromBus(m_runningBusCommand, true);
             (m_store.get()->*start)();
         }
-        reply(std::nullopt);
+        // Nothing running, nothing new, nothing said: the capture did not start.
+        if (!m_store->isCapturing() && m_store->items().size() == itemsBefore)
+            return caller->answer(m_store->hasScreenCaptureAccess()
+                                      ? QStringLiteral("The capture could not be started.")
+                                      : Error(CaptureError::accessDenied).message());
+        caller->answer(std::nullopt);
     };
     switch (command) {
     case InstanceCommand::captureArea:
@@ -67,14 +155,25 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
     case InstanceCommand::openSettings:
         openSettings();
         return reply(std::nullopt);
-    case InstanceCommand::quit:
-        return requestQuit([this, reply = std::move(reply)](bool quitting) {
-            if (quitting)
-                return reply(std::nullopt);
-            reply(m_store->scrollingController()
-                      ? QStringLiteral("Finish or cancel the scrolling capture before quitting Lumisnap.")
-                      : QStringLiteral("A capture could not be saved, so Lumisnap keeps running."));
-        });
+    case InstanceCommand::quit: {
+        // A save that fails refuses the quit and shows why: the caller learns it first.
+        auto caller = std::make_shared<WaitingCaller>(
+            WaitingCaller{std::move(reply), [](const AlertRequest &alert) {
+                              return QStringLiteral("A capture could not be saved, so "
+                                                    "Lumisnap keeps running: %1")
+                                  .arg(alert.message);
+                          }});
+        return requestQuit(
+            [this, caller](bool quitting) {
+                if (quitting)
+                    return caller->answer(std::nullopt);
+                caller->answer(
+                    m_store->scrollingController()
+                        ? QStringLiteral("Finish or cancel the scrolling capture before quitting Lumisnap.")
+                        : QStringLiteral("A capture could not be saved, so Lumisnap keeps running."));
+            },
+            caller);
+    }
     }
 }
 
@@ -114,8 +213,17 @@ void ApplicationShell::afterRunningCapture(std::function<void()> then)
 
 void ApplicationShell::requestQuit(std::function<void(bool)> done)
 {
-    afterRunningCapture([this, done = std::move(done)] {
+    requestQuit(std::move(done), nullptr);
+}
+
+void ApplicationShell::requestQuit(std::function<void(bool)> done, std::shared_ptr<WaitingCaller> caller)
+{
+    afterRunningCapture([this, done = std::move(done), caller = std::move(caller)] {
+        std::optional<CallerScope> scope;
+        if (caller)
+            scope.emplace(*this, caller);
         const bool quitting = m_store->prepareForTermination();
+        scope.reset();
         if (done)
             done(quitting);
         if (quitting && m_options.quit)

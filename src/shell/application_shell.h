@@ -47,7 +47,9 @@ public:
     SettingsWindow *settingsWindow() const { return m_settings.get(); }
 
     // A command from the session bus (or the command line through it). `reply` answers the caller:
-    // at once for the captures, the tray and the settings; for a quit, once it is decided.
+    // at once for the captures, the tray and the settings; for a quit, once it is decided. No
+    // caller waits on a modal alert: one that is about to be shown answers the caller first,
+    // with the alert's reason as the refusal.
     void runCommand(InstanceCommand command, InstanceService::Reply reply);
 
     // Quit from the menu, the command line or a restart: waits for a capture that is being taken,
@@ -73,14 +75,24 @@ public:
     void refreshScreenCaptureAccess();
 
 private:
+    struct WaitingCaller;
+    class CallerScope;
+    // Answers every caller waiting in a CallerScope; called before an alert is shown.
+    void answerCallersBeforeAlert(const AlertRequest &alert);
+
     // A full-screen or window capture is being taken (not an interactive selection).
     bool captureTaskRunning() const;
     // Runs `then` once no capture is being taken, or when waiting has taken too long.
     void afterRunningCapture(std::function<void()> then);
     void writeEverythingAndQuit();
+    // requestQuit, with the caller that an alert of the quit guard answers first.
+    void requestQuit(std::function<void(bool quitting)> done, std::shared_ptr<WaitingCaller> caller);
 
     Platform &m_platform;
     Options m_options;
+    // The presenter the store and its windows get: answers the waiting callers, then shows.
+    std::unique_ptr<AlertPresenter> m_alerts;
+    QList<std::shared_ptr<WaitingCaller>> m_waitingCallers;
     std::unique_ptr<CaptureStore> m_store;
     std::unique_ptr<TrayMenu> m_menu;
     std::unique_ptr<SettingsWindow> m_settings;

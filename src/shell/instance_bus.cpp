@@ -3,8 +3,17 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <array>
 #include <utility>
@@ -136,6 +145,14 @@ InstanceService::Claim InstanceService::claim(std::optional<std::chrono::millise
 
 void InstanceService::dispatch(InstanceCommand command, const QDBusMessage &message)
 {
+    // Every method takes no arguments, as the introspection says; Qt would pass any on.
+    if (!message.signature().isEmpty()) {
+        message.setDelayedReply(true);
+        m_bus.send(message.createErrorReply(
+            QDBusError::InvalidArgs, QStringLiteral("%1 takes no arguments, but was called with \"%2\"")
+                                         .arg(message.member(), message.signature())));
+        return;
+    }
     message.setDelayedReply(true);
     QDBusConnection bus = m_bus;
     m_handler(command, [bus, message](std::optional<QString> refusal) mutable {
@@ -173,6 +190,29 @@ void InstanceService::Quit(const QDBusMessage &message)
     dispatch(InstanceCommand::quit, message);
 }
 
+void InstanceService::stayOnTheBus(std::function<QDBusConnection()> reconnect,
+                                   std::chrono::milliseconds interval)
+{
+    m_reconnect = std::move(reconnect);
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &InstanceService::rejoinTheBus);
+    timer->start(interval);
+}
+
+void InstanceService::rejoinTheBus()
+{
+    if (m_bus.isConnected() || !m_reconnect)
+        return;
+    QDBusConnection bus = m_reconnect();
+    if (!bus.isConnected())
+        return;
+    m_bus.unregisterObject(QString::fromLatin1(instanceObjectPath));
+    m_registered = false;
+    m_bus = bus;
+    if (claim() != Claim::owned)
+        release(); // someone else serves the name; stay off it and try nothing more
+}
+
 CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command)
 {
     if (!bus.isConnected())
@@ -189,6 +229,55 @@ CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command
     if (reply.errorName() == QLatin1String(instanceRefusedError))
         return {CommandDelivery::refused, reply.errorMessage()};
     return {CommandDelivery::unreachable, reply.errorMessage()};
+}
+
+namespace {
+
+QString instanceLockPath()
+{
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    display.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("lumisnap-instance-%1.lock").arg(display));
+}
+
+} // namespace
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool InstanceLock::acquire(std::chrono::milliseconds waitFor)
+{
+    if (m_fd < 0)
+        m_fd = ::open(QFile::encodeName(instanceLockPath()).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        return true;
+    const QDeadlineTimer deadline(waitFor);
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool InstanceLock::isHeld()
+{
+    const int fd =
+        ::open(QFile::encodeName(instanceLockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 bool instanceIsRunning(QDBusConnection bus)

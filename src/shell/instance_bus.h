@@ -64,6 +64,10 @@ public:
     Claim claim(std::optional<std::chrono::milliseconds> waitFor = std::nullopt);
     // Gives the name up and withdraws the object. Answers already sent go out before it.
     void release();
+    // Keeps the instance reachable when the session bus goes away and comes back (it was
+    // restarted): every `interval` while the connection is lost, connects again through
+    // `reconnect` and claims the name anew.
+    void stayOnTheBus(std::function<QDBusConnection()> reconnect, std::chrono::milliseconds interval);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void CaptureArea(const QDBusMessage &message);
@@ -77,9 +81,32 @@ public Q_SLOTS:
 private:
     void dispatch(InstanceCommand command, const QDBusMessage &message);
 
+    void rejoinTheBus();
+
     QDBusConnection m_bus;
     Handler m_handler;
     bool m_registered = false;
+    std::function<QDBusConnection()> m_reconnect;
+};
+
+// The lock one running instance holds for its whole run, a file in the user's runtime folder
+// named after the display: a second instance of the same desktop session never runs beside it,
+// not even while the session bus is away.
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    // Takes the lock, waiting up to `waitFor` for a holder to let go; false when it did not.
+    // A lock file that cannot be made at all does not keep the program from running (true).
+    bool acquire(std::chrono::milliseconds waitFor = std::chrono::milliseconds(0));
+    // Whether another process holds it: an instance runs, on the session bus or not.
+    static bool isHeld();
+
+private:
+    int m_fd = -1;
 };
 
 // The caller's side.

@@ -7,7 +7,15 @@
 #include <QCommandLineParser>
 #include <QImageReader>
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumisnap {
 
@@ -21,6 +29,70 @@ void printStitchUsage(QTextStream &err)
 void printFailure(QTextStream &err, const QString &subject, const QString &message)
 {
     err << "lumisnap stitch: " << subject << ": " << message << '\n';
+}
+
+QString sizeText(QSize size)
+{
+    return QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
+}
+
+// The stitcher's errors in the words of this command (the stitcher's own speak to the user of
+// the scrolling capture panel). `frameSize` is the failing frame's, `firstSize` the first frame's.
+QString stitchFailure(const Error &error, QSize frameSize, QSize firstSize, bool firstFrame)
+{
+    const std::optional<ScrollingCaptureError> stitching = error.as<ScrollingCaptureError>();
+    if (!stitching)
+        return error.message();
+    switch (*stitching) {
+    case ScrollingCaptureError::invalidImage:
+        return QStringLiteral("the frame is %1, too small to stitch").arg(sizeText(frameSize));
+    case ScrollingCaptureError::limitReached:
+        if (firstFrame)
+            return QStringLiteral("the frame is %1, more than the %2 pixels a stitched image may have")
+                .arg(sizeText(frameSize))
+                .arg(ScrollingImageStitcher::captureMaxPixels);
+        return QStringLiteral("the stitched image would have more than %1 pixels; stitch fewer frames")
+            .arg(ScrollingImageStitcher::captureMaxPixels);
+    case ScrollingCaptureError::changedSize:
+        return QStringLiteral("the frame is %1 but the first is %2; all frames must have one size")
+            .arg(sizeText(frameSize), sizeText(firstSize));
+    case ScrollingCaptureError::noOverlap:
+        return QStringLiteral("does not overlap the frame before it; each frame must repeat some rows of the "
+                              "one before, and fixed headers or sidebars must be cut off");
+    }
+    return error.message();
+}
+
+// Opens a frame for reading. Only a regular file will do: each frame is read twice (its size
+// first, then its pixels), and opening a named pipe with no writer would wait forever.
+Expected<std::unique_ptr<QFile>> openFrame(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Error::system(
+            QStringLiteral("cannot read the image (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat info {};
+    QString refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal =
+            QStringLiteral("cannot read the image (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    else if (S_ISDIR(info.st_mode))
+        refusal = QStringLiteral("is a folder, not an image");
+    else if (S_ISFIFO(info.st_mode))
+        refusal = QStringLiteral("is a pipe; frames must be image files, which are read twice");
+    else if (!S_ISREG(info.st_mode))
+        refusal = QStringLiteral("is not a regular file; frames must be image files");
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        return Error::system(refusal);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Error::system(QStringLiteral("cannot read the image (%1)").arg(file->errorString()));
+    }
+    return file;
 }
 
 } // namespace
@@ -65,7 +137,12 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
     // fails the command before any pixels are decoded.
     QSize frameSize;
     for (const QString &path : framePaths) {
-        QImageReader reader(path);
+        const Expected<std::unique_ptr<QFile>> file = openFrame(path);
+        if (!file) {
+            printFailure(streams.err, path, file.error().message());
+            return 1;
+        }
+        QImageReader reader(file->get());
         const QSize size = reader.size();
         if (!size.isValid()) {
             printFailure(
@@ -79,11 +156,12 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
             const Expected<void> accepted =
                 ScrollingImageStitcher::checkFirstFrameSize(size, ScrollingImageStitcher::captureMaxPixels);
             if (!accepted) {
-                printFailure(streams.err, path, accepted.error().message());
+                printFailure(streams.err, path, stitchFailure(accepted.error(), size, size, true));
                 return 1;
             }
         } else if (size != frameSize) {
-            printFailure(streams.err, path, Error(ScrollingCaptureError::changedSize).message());
+            printFailure(streams.err, path,
+                         stitchFailure(ScrollingCaptureError::changedSize, size, frameSize, false));
             return 1;
         }
     }
@@ -91,7 +169,12 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
     // Then one frame at a time.
     std::optional<ScrollingImageStitcher> stitcher;
     for (const QString &path : framePaths) {
-        QImageReader reader(path);
+        const Expected<std::unique_ptr<QFile>> file = openFrame(path);
+        if (!file) {
+            printFailure(streams.err, path, file.error().message());
+            return 1;
+        }
+        QImageReader reader(file->get());
         reader.setAutoTransform(false); // the size in the header is the size decoded
         const QImage frame = reader.read();
         if (frame.isNull()) {
@@ -100,13 +183,14 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
             return 1;
         }
         if (frame.size() != frameSize) {
-            printFailure(streams.err, path, Error(ScrollingCaptureError::changedSize).message());
+            printFailure(streams.err, path,
+                         stitchFailure(ScrollingCaptureError::changedSize, frame.size(), frameSize, false));
             return 1;
         }
         if (!stitcher) {
             auto created = ScrollingImageStitcher::create(frame, ScrollingImageStitcher::captureMaxPixels);
             if (!created) {
-                printFailure(streams.err, path, created.error().message());
+                printFailure(streams.err, path, stitchFailure(created.error(), frameSize, frameSize, true));
                 return 1;
             }
             stitcher.emplace(std::move(*created));
@@ -116,7 +200,7 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         }
         const auto appended = stitcher->append(frame);
         if (!appended) {
-            printFailure(streams.err, path, appended.error().message());
+            printFailure(streams.err, path, stitchFailure(appended.error(), frameSize, frameSize, false));
             return 1;
         }
         report << path << ": +" << appended->addedRows << " rows (" << appended->pixelHeight

@@ -1,6 +1,7 @@
 #include "core/output_file.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -8,16 +9,21 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace lumisnap;
@@ -48,6 +54,22 @@ QByteArray readAll(const QString &path)
 template <typename T> QString failure(const Expected<T> &result)
 {
     return result ? QString() : result.error().message();
+}
+
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
 }
 
 mode_t typeOf(const QString &path)
@@ -261,9 +283,172 @@ private Q_SLOTS:
         QVERIFY(first && *first);
         QVERIFY(second && !*second);
         QCOMPARE(readAll(path), QByteArray("one"));
+        // Not even a dangling symbolic link is replaced, nor the name it points to created.
+        const QString link = dir.filePath(QStringLiteral("link.png"));
+        QVERIFY(::symlink("elsewhere.png", QFile::encodeName(link).constData()) == 0);
+        const Expected<bool> overLink = writeNewFile(link, "three");
+        QVERIFY(overLink && !*overLink);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere.png"))));
         const Expected<bool> missing = writeNewFile(dir.filePath(QStringLiteral("no/a.png")), "x");
         QVERIFY(!missing);
         QCOMPARE(missing.error().message(), errorText(ENOENT));
+        QCOMPARE(hiddenFiles(dir.path()), QStringList());
+    }
+
+    // Every valid file name can be written, however long: the partial file's name does not grow
+    // with it.
+    void longNames_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("replacing"); // writeOutputFile over an existing file, else writeNewFile
+        for (const int length : {249, 252, 255}) {
+            QTest::addRow("%d bytes, new", length) << length << false;
+            QTest::addRow("%d bytes, replaced", length) << length << true;
+        }
+    }
+
+    void longNames()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, replacing);
+        QTemporaryDir dir;
+        const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".png");
+        const QString path = dir.filePath(name);
+        if (replacing) {
+            const Expected<bool> old = writeNewFile(path, "old");
+            QVERIFY(old && *old);
+            QCOMPARE(failure(writeOutputFile(path, "new")), QString());
+            QCOMPARE(readAll(path), QByteArray("new"));
+        } else {
+            const Expected<bool> written = writeNewFile(path, "new");
+            QCOMPARE(failure(written), QString());
+            QVERIFY(*written);
+            QCOMPARE(readAll(path), QByteArray("new"));
+        }
+        QCOMPARE(hiddenFiles(dir.path()), QStringList());
+    }
+
+    // A writer killed at any moment leaves either nothing or the complete file under each name;
+    // its partial file is removed at the next clean-up, while one still being written stays.
+    void killedWriterLeavesNoTruncatedFile()
+    {
+        QTemporaryDir dir;
+        QByteArray data(32 * 1024 * 1024, 'x');
+        const pid_t writer = ::fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            for (int n = 0;; ++n)
+                (void)writeNewFile(dir.filePath(QStringLiteral("shot-%1.png").arg(n)), data);
+        }
+        // Stopped while a partial file holds some of its bytes, then killed there.
+        const auto partialWithBytes = [&] {
+            for (const QString &name : hiddenFiles(dir.path())) {
+                if (QFileInfo(dir.filePath(name)).size() > 0)
+                    return true;
+            }
+            return false;
+        };
+        const bool caught = waitFor([&] {
+            if (!partialWithBytes())
+                return false;
+            int status = 0;
+            ::kill(writer, SIGSTOP);
+            ::waitpid(writer, &status, WUNTRACED);
+            if (partialWithBytes())
+                return true;
+            ::kill(writer, SIGCONT);
+            return false;
+        });
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        QVERIFY(caught);
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QCOMPARE(QFileInfo(dir.filePath(name)).size(), data.size());
+        QCOMPARE(hiddenFiles(dir.path()).size(), 1);
+
+        // A partial file being written now (its writer holds the lock), and names that only look
+        // alike, are kept.
+        QTemporaryDir busyDir;
+        const QString busy = busyDir.filePath(QStringLiteral(".lumisnap-busy.partial"));
+        const int busyFd = ::open(QFile::encodeName(busy).constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(busyFd >= 0 && ::flock(busyFd, LOCK_EX) == 0);
+        for (const char *name : {".lumisnap-notes.txt", "lumisnap-x.partial"})
+            QVERIFY(QFile(busyDir.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly));
+        QVERIFY(::symlink(QFile::encodeName(busy).constData(),
+                          QFile::encodeName(busyDir.filePath(QStringLiteral(".lumisnap-link.partial")))
+                              .constData()) == 0);
+
+        QCOMPARE(removeAbandonedPartialFiles(dir.path()), 1);
+        QCOMPARE(hiddenFiles(dir.path()), QStringList());
+        QCOMPARE(removeAbandonedPartialFiles(busyDir.path()), 0);
+        QCOMPARE(QDir(busyDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+        ::close(busyFd);
+        QCOMPARE(removeAbandonedPartialFiles(busyDir.path()), 1);
+        QVERIFY(!QFileInfo::exists(busy));
+    }
+
+    // In a folder that everyone may write to and only owners may delete from (like /tmp), a
+    // symbolic link is followed only when it belongs to the folder's owner or to us, as the
+    // kernel does; another user's link there is refused and its target left alone.
+    void linksInSharedFolders_data()
+    {
+        QTest::addColumn<QString>("folderMode"); // "sticky" (1777) or "open" (0777)
+        QTest::addColumn<bool>("folderIsOther"); // the folder belongs to another user
+        QTest::addColumn<QString>("linkOwner");  // "me" or "other"
+        QTest::addColumn<bool>("linkToFolder");  // the link names the folder the file goes into
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another user's link") << "sticky" << false << "other" << false << false;
+        QTest::newRow("another user's link to a folder") << "sticky" << false << "other" << true << false;
+        QTest::newRow("my link") << "sticky" << false << "me" << false << true;
+        QTest::newRow("my link in another user's folder") << "sticky" << true << "me" << false << true;
+        QTest::newRow("the folder owner's link") << "sticky" << true << "other" << false << true;
+        QTest::newRow("another user's link, no sticky bit") << "open" << false << "other" << false << true;
+    }
+
+    void linksInSharedFolders()
+    {
+        QFETCH(QString, folderMode);
+        QFETCH(bool, folderIsOther);
+        QFETCH(QString, linkOwner);
+        QFETCH(bool, linkToFolder);
+        QFETCH(bool, followed);
+        if (::geteuid() != 0)
+            QSKIP("making files of another user needs root");
+        constexpr uid_t other = 4242;
+        QTemporaryDir dir;
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        const QString precious = dir.filePath(QStringLiteral("precious.txt"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(),
+                        folderMode == QLatin1String("sticky") ? 01777 : 0777) == 0);
+        if (folderIsOther)
+            QVERIFY(::chown(QFile::encodeName(shared).constData(), other, other) == 0);
+        QFile file(precious);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("precious") == 8);
+        file.close();
+
+        const QString link =
+            shared + (linkToFolder ? QStringLiteral("/folder") : QStringLiteral("/shot.png"));
+        const QString target = linkToFolder ? dir.path() : precious;
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+        if (linkOwner == QLatin1String("other"))
+            QVERIFY(::lchown(QFile::encodeName(link).constData(), other, other) == 0);
+        const QString path = linkToFolder ? link + QStringLiteral("/precious.txt") : link;
+
+        const Expected<void> written = writeOutputFile(path, "png bytes");
+        if (followed) {
+            QCOMPARE(failure(written), QString());
+            QCOMPARE(readAll(precious), QByteArray("png bytes"));
+        } else {
+            QVERIFY(!written);
+            QCOMPARE(written.error().message(),
+                     QStringLiteral(
+                         "%1 is a symbolic link of another user in %2, a folder that everyone may write "
+                         "to; it is not followed")
+                         .arg(link, shared));
+            QCOMPARE(readAll(precious), QByteArray("precious"));
+        }
+        QCOMPARE(typeOf(link), mode_t(S_IFLNK));
     }
 
     // The format follows the suffix; an unknown one lists those there are.

@@ -126,9 +126,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder"); // relative to a fresh temporary folder
         QTest::addColumn<QImage>("image");
         QTest::addColumn<bool>("emptyCapture");
-        QTest::newRow("no pixels") << QStringLiteral("out") << QImage() << true;
+        QTest::addColumn<QString>("reason"); // what the message says, if it matters
+        QTest::newRow("no pixels") << QStringLiteral("out") << QImage() << true << QString();
         // A regular file stands where a parent folder should be created.
-        QTest::newRow("uncreatable folder") << QStringLiteral("blocker/out") << opaqueImage() << false;
+        QTest::newRow("uncreatable folder")
+            << QStringLiteral("blocker/out") << opaqueImage() << false << QString();
+        // The folder, or a folder above it, is a symbolic link to nothing.
+        QTest::newRow("dangling symbolic link")
+            << QStringLiteral("dangling") << opaqueImage() << false
+            << QStringLiteral("“DIR/dangling” is a symbolic link to “DIR/nowhere”, "
+                              "which does not exist");
+        QTest::newRow("dangling symbolic link above")
+            << QStringLiteral("dangling/out") << opaqueImage() << false
+            << QStringLiteral("“DIR/dangling” is a symbolic link to “DIR/nowhere”, which does not exist");
     }
 
     void saveFailuresWriteNothing()
@@ -136,17 +146,23 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QImage, image);
         QFETCH(bool, emptyCapture);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QFile blocker(dir.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        QVERIFY(
+            QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling"))));
+        reason.replace(QLatin1String("DIR"), dir.path());
         const ImageExportService service(QUrl::fromLocalFile(dir.filePath(folder)));
         const Expected<QUrl> url = service.save(image, QDateTime::currentDateTime());
         QVERIFY(!url.hasValue());
         QCOMPARE(url.error().is(CaptureError::emptyCapture), emptyCapture);
         QCOMPARE(url.error().isSystemError(), !emptyCapture);
         QVERIFY(!url.error().message().isEmpty());
+        QVERIFY2(url.error().message().contains(reason), qPrintable(url.error().message()));
         QVERIFY(!QFileInfo::exists(dir.filePath(folder)));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
     }
 
     void unwritableFolderReportsTheSystemError()

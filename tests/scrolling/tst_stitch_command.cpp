@@ -1,4 +1,3 @@
-#include "scrolling/scrolling_capture_error.h"
 #include "shell/command_line.h"
 #include "textured_page.h"
 
@@ -7,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumisnap;
@@ -120,16 +120,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("cannot read the image");
+        QTest::newRow("missing file") << QStringLiteral("missing")
+                                      << QStringLiteral("cannot read the image (No such file or directory)");
         QTest::newRow("not an image") << QStringLiteral("text") << QStringLiteral("cannot read the image");
         QTest::newRow("truncated image")
             << QStringLiteral("truncated") << QStringLiteral("cannot read the image");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("is a folder, not an image");
+        QTest::newRow("the current folder")
+            << QStringLiteral(".") << QStringLiteral("is a folder, not an image");
+        // Opening a pipe that nobody writes to would wait for ever.
+        QTest::newRow("a pipe without a writer")
+            << QStringLiteral("fifo")
+            << QStringLiteral("is a pipe; frames must be image files, which are read twice");
         QTest::newRow("first frame too small")
-            << QStringLiteral("small") << Error(ScrollingCaptureError::invalidImage).message();
+            << QStringLiteral("small") << QStringLiteral("the frame is 39 x 200 pixels, too small to stitch");
         QTest::newRow("another size")
-            << QStringLiteral("resized") << Error(ScrollingCaptureError::changedSize).message();
+            << QStringLiteral("resized")
+            << QStringLiteral("the frame is 120 x 199 pixels but the first is 120 x 200 "
+                              "pixels; all frames must have one size");
         QTest::newRow("unrelated frame")
-            << QStringLiteral("unrelated") << Error(ScrollingCaptureError::noOverlap).message();
+            << QStringLiteral("unrelated")
+            << QStringLiteral("does not overlap the frame before it; each frame must "
+                              "repeat some rows of the one before");
     }
 
     void failuresNameTheFrameAndWriteNothing()
@@ -141,7 +153,14 @@ private Q_SLOTS:
         const QString second = saveFrame(dir, QStringLiteral("second.png"), texturedRows(120, 50, 200));
         QString bad = dir.filePath(failing + QStringLiteral(".png"));
         QStringList frames = {first, second, bad};
-        if (failing == QLatin1String("text")) {
+        if (failing == QLatin1String(".")) {
+            bad = failing;
+            frames = {first, second, bad};
+        } else if (failing == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(failing + QStringLiteral(".png")));
+        } else if (failing == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
+        } else if (failing == QLatin1String("text")) {
             QFile file(bad);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not a picture\n");
@@ -178,9 +197,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("another size after an undecodable frame")
             << QSize(120, 200) << QSize(120, 199) << "last"
-            << Error(ScrollingCaptureError::changedSize).message();
-        QTest::newRow("first frame over the limit") << QSize(6000, 6000) << QSize(6000, 6000) << "first"
-                                                    << Error(ScrollingCaptureError::limitReached).message();
+            << "the frame is 120 x 199 pixels but the first is 120 x 200 pixels; all frames must have one "
+               "size";
+        // Said as this command's limit, not as the scrolling capture panel's.
+        QTest::newRow("first frame over the limit")
+            << QSize(6000, 6000) << QSize(6000, 6000) << "first"
+            << "the frame is 6000 x 6000 pixels, more than the 32000000 pixels a stitched image may have";
         QTest::newRow("beyond what an image can hold")
             << QSize(1 << 30, 1 << 30) << QSize(120, 200) << "first"
             << "cannot read the image";

@@ -3,6 +3,7 @@
 // guard in between.
 
 #include "app/capture_store.h"
+#include "core/capture_error.h"
 #include "shell/application_shell.h"
 #include "shell/icons.h"
 #include "shell/tray_menu.h"
@@ -30,6 +31,17 @@ QImage solidImage(QSize size, QColor color)
     image.fill(color);
     return image;
 }
+
+// Records the alerts, and runs `whileShown` as each one is up.
+struct ObservedAlerts : RecordingAlertPresenter {
+    std::function<void()> whileShown;
+    int showAlert(const AlertRequest &alert) override
+    {
+        if (whileShown)
+            whileShown();
+        return RecordingAlertPresenter::showAlert(alert);
+    }
+};
 
 // One 400x300 screen showing dark cyan; saves go to `downloads`, or fail when `writable` is false.
 struct Program {
@@ -64,7 +76,7 @@ struct Program {
     QTemporaryDir downloads;
     QTemporaryFile blocker;
     FakePlatform platform;
-    RecordingAlertPresenter alerts;
+    ObservedAlerts alerts;
     int quits = 0;
     std::unique_ptr<ApplicationShell> shell;
 };
@@ -232,6 +244,72 @@ private Q_SLOTS:
         QCOMPARE(program.quits, 1);
         QVERIFY(program.alerts.alerts.isEmpty());
         QCOMPARE(program.store().items().first()->autosaveState().kind(), AutosaveState::Kind::failed);
+    }
+
+    // No caller of a command waits on a modal alert: its answer, the alert's reason when the
+    // alert means the command failed, goes out before the alert is shown. Commands that do
+    // nothing say why.
+    void answersComeBeforeAlerts_data()
+    {
+        QTest::addColumn<InstanceCommand>("command");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("answer"); // how the refusal starts; "ALERT": the alert's message
+        QTest::addColumn<int>("quits");
+        QTest::newRow("window, none to pick") << InstanceCommand::captureWindow << "no windows"
+                                              << "No window was selected." << 0;
+        QTest::newRow("area, screen access refused") << InstanceCommand::captureArea << "no access"
+                                                     << "ALERT" << 0;
+        QTest::newRow("area, screen access refused again")
+            << InstanceCommand::captureArea << "no access, asked before"
+            << Error(CaptureError::accessDenied).message() << 0;
+        QTest::newRow("quit, a save fails")
+            << InstanceCommand::quit << "unwritable"
+            << "A capture could not be saved, so Lumisnap keeps running: " << 0;
+        // A stop while the quit's alert is up ends the program; the caller had its answer.
+        QTest::newRow("quit, a save fails, then a stop") << InstanceCommand::quit << "unwritable, stopped"
+                                                         << "A capture could not be saved" << 1;
+    }
+
+    void answersComeBeforeAlerts()
+    {
+        QFETCH(InstanceCommand, command);
+        QFETCH(QString, situation);
+        QFETCH(QString, answer);
+        QFETCH(int, quits);
+        Program program(!situation.startsWith(QLatin1String("unwritable")));
+        if (command == InstanceCommand::quit)
+            program.store().addCapture(solidImage({40, 30}, Qt::red));
+        if (situation.startsWith(QLatin1String("no access"))) {
+            program.platform.screenAccess = false;
+            program.platform.screenAccessAfterRequest = false;
+        }
+        if (situation == QLatin1String("no access, asked before")) {
+            program.command(InstanceCommand::captureArea);
+            program.alerts.alerts.clear();
+        }
+
+        std::optional<std::optional<QString>> answered;
+        QList<std::optional<std::optional<QString>>> answeredWhenShown;
+        program.alerts.whileShown = [&] {
+            answeredWhenShown << answered;
+            if (situation.endsWith(QLatin1String("stopped")))
+                program.shell->stopFromOutside();
+        };
+        program.shell->runCommand(command, [&](std::optional<QString> refusal) {
+            QVERIFY(!answered.has_value()); // one answer only
+            answered = refusal;
+        });
+
+        QVERIFY(answered.has_value() && answered->has_value());
+        const bool alerted = situation != QLatin1String("no access, asked before");
+        QCOMPARE(program.alerts.alerts.size(), alerted ? 1 : 0);
+        if (answer == QLatin1String("ALERT"))
+            answer = program.alerts.alerts.first().message;
+        QVERIFY2(answered->value().startsWith(answer), qPrintable(answered->value()));
+        if (alerted)
+            QCOMPARE(answeredWhenShown.first(), answered);
+        QCOMPARE(program.quits, quits);
+        QVERIFY(!program.store().isCapturing());
     }
 
     // The tray icon is drawn in code (no SVG renderer at start); it must look like data/icons'

@@ -90,6 +90,21 @@ private Q_SLOTS:
         QCOMPARE(reader.read().size(), QSize(640, 480));
     }
 
+    // Started with standard output closed, `-o -` says so instead of writing into whatever file
+    // took its number.
+    void standardOutputClosed()
+    {
+        QProcess process;
+        process.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" full -o - >&-"),
+                       QStringLiteral(LUMISNAP_EXECUTABLE)});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+                 QStringLiteral("lumisnap full: -: standard output is closed\n"));
+        QCOMPARE(process.exitCode(), 1);
+    }
+
     void rootWindowIsNamed()
     {
         const QString root = rootWindowId();

@@ -79,6 +79,19 @@ private Q_SLOTS:
                         QDBus::BlockWithGui);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(received.size(), 2);
+
+        // The methods take no arguments (as their introspection says): a call with one is
+        // refused and runs nothing.
+        QDBusMessage withArgument = QDBusMessage::createMethodCall(
+            QString::fromLatin1(instanceBusName), QString::fromLatin1(instanceObjectPath),
+            QString::fromLatin1(instanceInterface), method);
+        withArgument << QStringLiteral("extra") << 7;
+        const QDBusMessage refused = client.call(withArgument, QDBus::BlockWithGui);
+        QCOMPARE(refused.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QCOMPARE(refused.errorMessage(),
+                 method + QStringLiteral(" takes no arguments, but was called with \"si\""));
+        QCOMPARE(received.size(), 2);
         service.release();
     }
 

@@ -9,12 +9,69 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
 #include <csignal>
 
 using namespace lumisnap::testing;
+
+namespace {
+
+// A session bus of the test's own at a fixed address, which can be stopped and started again as
+// a desktop restarts its bus.
+class RestartableBus {
+public:
+    explicit RestartableBus(const QString &folder)
+        : m_socket(QDir(folder).filePath(QStringLiteral("bus"))),
+          m_address(QStringLiteral("unix:path=") + m_socket)
+    {
+    }
+    ~RestartableBus() { stop(); }
+
+    QString address() const { return m_address; }
+
+    bool start()
+    {
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile"), QStringLiteral("--address=") + m_address});
+        return m_daemon.waitForStarted() &&
+               waitUntil([&] { return ownerPid(QStringLiteral("org.freedesktop.DBus")) != 0; });
+    }
+
+    void stop()
+    {
+        if (m_daemon.state() == QProcess::NotRunning)
+            return;
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+
+    // The process that owns `name` on this bus; 0 when none does.
+    qint64 ownerPid(const QString &name) const
+    {
+        QProcess send;
+        send.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                    QStringLiteral("string:") + name});
+        if (!send.waitForFinished() || send.exitCode() != 0)
+            return 0;
+        const QList<QByteArray> words = send.readAllStandardOutput().simplified().split(' ');
+        return words.size() >= 2 && words[words.size() - 2] == "uint32" ? words.last().toLongLong() : 0;
+    }
+
+private:
+    QString m_socket;
+    QString m_address;
+    QProcess m_daemon;
+};
+
+} // namespace
 
 class InstanceEndToEndTest : public QObject {
     Q_OBJECT
@@ -194,6 +251,41 @@ private Q_SLOTS:
         QCOMPARE(area.exitCode, 1);
         QVERIFY2(area.err.contains("Lumisnap did not start"), area.err.constData());
         QVERIFY(!session.instanceIsRunning());
+    }
+
+    // The session bus is restarted under a running instance: the next command reaches that
+    // instance again, and no second one starts.
+    void sessionBusRestart()
+    {
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        RestartableBus bus(session.home());
+        QVERIFY(bus.start());
+        QProcessEnvironment environment = session.environment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        session.setEnvironment(environment);
+        const QString name = QStringLiteral("io.lumisnap.Lumisnap");
+
+        const LumisnapSession::Result first = session.run({QStringLiteral("full")});
+        QVERIFY2(first.exitCode == 0, first.err.constData());
+        const qint64 instance = bus.ownerPid(name);
+        QVERIFY(instance != 0);
+        const auto cleanUp = qScopeGuard([instance] { ::kill(pid_t(instance), SIGKILL); });
+
+        bus.stop();
+        QVERIFY(bus.start());
+        // (The first capture may still be on its way into the tray.)
+        LumisnapSession::Result second;
+        QVERIFY(waitUntil([&] {
+            second = session.run({QStringLiteral("full")});
+            return !second.err.contains("already in progress");
+        }));
+        QVERIFY2(second.exitCode == 0, second.err.constData());
+        QCOMPARE(bus.ownerPid(name), instance);
+
+        const LumisnapSession::Result quit = session.run({QStringLiteral("quit")});
+        QVERIFY2(quit.exitCode == 0, quit.err.constData());
+        QVERIFY(waitUntil([&] { return ::kill(pid_t(instance), 0) != 0; }));
+        QCOMPARE(session.waitForFiles(session.downloads(), 2).size(), 2);
     }
 
     void quitWithoutAnInstanceStartsNothing()
