@@ -111,6 +111,9 @@ public:
     // 0 not at all. The window stays mapped, in place and in the stacking order. Without a
     // compositing manager this has no visible effect.
     virtual void setWindowOpacity(quint32 windowNumber, double opacity) = 0;
+    // Gives back memory kept only to make the next grab faster (buffers of earlier grabs). Called
+    // once the program holds no captures; the next grab then allocates afresh.
+    virtual void releaseIdleMemory() {}
 
     // --- Synthetic input ---------------------------------------------------------------------
     // Whether this process may post input events (the XTEST extension is present).

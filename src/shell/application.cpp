@@ -200,7 +200,11 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
                      });
 
     TrayIcon trayIcon(shell.menu());
-    MemoryRelease memoryRelease(shell.store());
+    Platform &desktop = **platform;
+    MemoryRelease memoryRelease(shell.store(), [&desktop] {
+        desktop.releaseIdleMemory();
+        MemoryRelease::trimHeap();
+    });
     const int exitCode = app.exec();
     exitingShell = nullptr;
     // Gives up the name before the program ends; answers already queued on the bus go out first.

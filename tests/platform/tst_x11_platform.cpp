@@ -392,6 +392,13 @@ private Q_SLOTS:
             pool.giveBack(std::move(segment));
         QCOMPARE(pool.idleCount(), x11::ShmPool::maxIdle);
         QCOMPARE(pool.lentCount(), 0);
+
+        // Once the program holds no captures, the idle segments go; the next grab makes its own.
+        pool.dropIdle();
+        QCOMPARE(pool.idleCount(), size_t(0));
+        auto fresh = pool.lend(4096);
+        QVERIFY(fresh && *fresh);
+        QCOMPARE(pool.lentCount(), 1);
     }
 
     // Images own their pixels: later grabs, of any size, with or without the images released in

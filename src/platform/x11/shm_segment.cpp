@@ -120,6 +120,15 @@ void ShmPool::giveBack(std::unique_ptr<ShmSegment> segment)
     }
 }
 
+void ShmPool::dropIdle()
+{
+    std::vector<std::unique_ptr<ShmSegment>> dropped; // destroyed outside the lock
+    {
+        const std::lock_guard lock(m_mutex);
+        dropped.swap(m_idle);
+    }
+}
+
 size_t ShmPool::idleCount() const
 {
     const std::lock_guard lock(m_mutex);

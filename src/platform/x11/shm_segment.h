@@ -71,6 +71,8 @@ public:
     // Takes back a segment from lend() once its image is gone (or its grab failed); keeps the
     // newest maxIdle idle segments.
     void giveBack(std::unique_ptr<ShmSegment> segment);
+    // Frees every idle segment; segments still lent come back as usual.
+    void dropIdle();
 
     size_t idleCount() const;
     int lentCount() const;

@@ -349,4 +349,10 @@ bool X11Platform::requestScreenCaptureAccess()
     return preflightScreenCaptureAccess();
 }
 
+void X11Platform::releaseIdleMemory()
+{
+    if (m_shmPool)
+        m_shmPool->dropIdle();
+}
+
 } // namespace lumisnap

@@ -48,6 +48,7 @@ public:
     bool activateWindow(quint32 windowNumber) override;
     void setFloatingWindowState(quint32 windowNumber) override;
     void setWindowOpacity(quint32 windowNumber, double opacity) override;
+    void releaseIdleMemory() override;
 
     bool preflightEventPostingAccess() override;
     bool requestEventPostingAccess() override;
