@@ -1,12 +1,13 @@
 #include "shell/application.h"
 
-#include "platform/x11/x11_platform.h"
+#include "core/platform.h"
 #include "shell/application_shell.h"
 #include "shell/command_line.h"
 #include "shell/icons.h"
 #include "shell/instance_bus.h"
 #include "shell/memory_release.h"
 #include "shell/message_box_presenter.h"
+#include "shell/session_platform.h"
 #include "shell/termination_signals.h"
 #include "shell/tray_icon.h"
 
@@ -103,13 +104,15 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
     std::signal(SIGPIPE, SIG_IGN);
 
     // Before Qt's own connection, which aborts the process when there is no display.
-    auto platform = X11Platform::connect();
-    if (!platform) {
-        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(platform.error().message()));
+    chooseQtPlatform();
+    auto display = connectDisplay();
+    if (!display) {
+        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(display.error().message()));
         return 1;
     }
 
     QApplication app(argc, argv);
+    const std::unique_ptr<Platform> platform = adaptToSession(std::move(*display));
     app.setApplicationName(QStringLiteral("Lumisnap"));
     app.setApplicationVersion(QStringLiteral(LUMISNAP_VERSION));
     app.setDesktopFileName(QStringLiteral("io.lumisnap.Lumisnap"));
@@ -121,7 +124,7 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
     options.quit = [] {
         QCoreApplication::quit();
     };
-    ApplicationShell shell(**platform, alerts, std::move(options));
+    ApplicationShell shell(*platform, alerts, std::move(options));
 
     // One instance per session: the first to own the name on the session bus.
     InstanceService service(QDBusConnection::sessionBus(),
@@ -171,8 +174,7 @@ int runApplication(int argc, char *argv[])
         commandApp.setApplicationName(QStringLiteral("Lumisnap"));
         QTextStream out(stdout);
         QTextStream err(stderr);
-        outcome =
-            runCommandLine(arguments, {out, err}, {[] { return X11Platform::connect(); }, &sendToInstance});
+        outcome = runCommandLine(arguments, {out, err}, {&connectSessionPlatform, &sendToInstance});
     }
     if (const int *exitCode = std::get_if<int>(&outcome))
         return *exitCode;
