@@ -26,9 +26,9 @@ bool isWaylandSession(const SessionInfo &session, Platform &display)
     for (const ScreenInfo &screen : display.screens())
         names.append(screen.name);
     // Reading the root is only tried where every output is named as Xwayland names them.
-    return std::all_of(names.begin(), names.end(),
-                       [](const QString &name) { return name.startsWith(QLatin1String("XWAYLAND")); }) &&
-           looksLikeXwayland(names, display.preflightScreenCaptureAccess());
+    return !names.isEmpty() && std::all_of(names.begin(), names.end(), [](const QString &name) {
+        return name.startsWith(QLatin1String("XWAYLAND"));
+    }) && looksLikeXwayland(names, display.preflightScreenCaptureAccess());
 }
 
 } // namespace

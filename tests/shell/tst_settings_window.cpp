@@ -157,8 +157,9 @@ private Q_SLOTS:
         settings.window->recheckScreenAccess();
         QAbstractButton *systemSettings = settings.button("systemSettingsButton");
         QLabel *advice = settings.window->findChild<QLabel *>(QStringLiteral("screenAccessAdvice"));
-        QCOMPARE(systemSettings->isVisibleTo(settings.window.get()), !settingsButton.isEmpty());
-        QCOMPARE(advice->isVisibleTo(settings.window.get()), settingsButton.isEmpty());
+        // The row that holds the button, and the advice, show or hide as a whole.
+        QCOMPARE(systemSettings->parentWidget()->isHidden(), settingsButton.isEmpty());
+        QCOMPARE(advice->isHidden(), !settingsButton.isEmpty());
         QCOMPARE(advice->text(), QStringLiteral("Install the portal."));
         if (!settingsButton.isEmpty()) {
             systemSettings->click();

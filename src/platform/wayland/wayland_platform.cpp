@@ -141,8 +141,9 @@ ScreenAccessAdvice WaylandPlatform::screenAccessAdvice() const
             "then capture again and choose Allow.");
     } else {
         advice.message = QStringLiteral(
-            "The desktop refused to take the screenshot. Where it asked, capture again and choose Allow. No "
-            "settings page changes this.");
+            "The desktop's screenshot portal refused or failed to take the screenshot. Where the "
+            "desktop asked, capture again and choose Allow; otherwise the portal's messages in "
+            "the session's log (journalctl --user) say why. No settings page changes this.");
     }
     return advice;
 }
