@@ -35,14 +35,16 @@ CaptureStore::CaptureStore(ImageExportService exportService, AlertPresenter &ale
                            std::chrono::milliseconds autosaveDelay, Platform &platform,
                            CaptureControllerFactories factories, QObject *parent)
     : QObject(parent), m_platform(platform), m_factories(std::move(factories)),
-      m_hasScreenCaptureAccess(platform.preflightScreenCaptureAccess()), m_alerts(alerts),
-      m_captureService(platform), m_autosave(std::move(exportService), alerts, autosaveDelay)
+      m_screenAccess(platform, alerts), m_alerts(alerts), m_captureService(platform),
+      m_autosave(std::move(exportService), alerts, autosaveDelay)
 {
     // Once a capture's content is in its file, the spool need not keep it.
     connect(&m_autosave, &Autosave::saved, this, [this](CaptureItem &item) {
         if (m_spool)
             m_spool->remove(item.id);
     });
+    connect(&m_screenAccess, &ScreenAccess::hasAccessChanged, this,
+            &CaptureStore::hasScreenCaptureAccessChanged);
 }
 
 CaptureStore::~CaptureStore()
@@ -62,12 +64,6 @@ void CaptureStore::setItems(const QList<std::shared_ptr<CaptureItem>> &items)
 {
     m_items = items;
     Q_EMIT itemsChanged();
-}
-
-void CaptureStore::setHasScreenCaptureAccess(bool access)
-{
-    m_hasScreenCaptureAccess = access;
-    Q_EMIT hasScreenCaptureAccessChanged();
 }
 
 void CaptureStore::setIsCapturing(bool capturing)
@@ -93,60 +89,6 @@ template <typename T> void CaptureStore::release(std::unique_ptr<T> &controller)
     m_releasedControllers.push_back(std::shared_ptr<T>(std::move(controller)));
     QMetaObject::invokeMethod(
         this, [this] { m_releasedControllers.clear(); }, Qt::QueuedConnection);
-}
-
-// --- Screen access ----------------------------------------------------------------------------
-
-bool CaptureStore::ensureScreenCaptureAccess()
-{
-    setHasScreenCaptureAccess(m_platform.preflightScreenCaptureAccess());
-    if (m_hasScreenCaptureAccess)
-        return true;
-    requestScreenCaptureAccess();
-    return m_hasScreenCaptureAccess;
-}
-
-void CaptureStore::requestScreenCaptureAccess()
-{
-    setHasScreenCaptureAccess(m_platform.preflightScreenCaptureAccess());
-    if (m_hasScreenCaptureAccess)
-        return;
-    if (m_didRequestScreenCaptureAccessThisLaunch) {
-        setHasScreenCaptureAccess(m_platform.preflightScreenCaptureAccess());
-    } else {
-        m_didRequestScreenCaptureAccessThisLaunch = true;
-        setHasScreenCaptureAccess(m_platform.requestScreenCaptureAccess());
-    }
-    if (!m_hasScreenCaptureAccess)
-        showScreenRecordingAlert();
-}
-
-void CaptureStore::showScreenRecordingAlert()
-{
-    if (m_alertIsShowing || m_alertShownThisLaunch)
-        return;
-    m_alertIsShowing = true;
-    m_alertShownThisLaunch = true;
-    const AlertRequest alert{
-        QStringLiteral("Screen Recording access is required"),
-        QStringLiteral("Enable Lumisnap in System Settings > Privacy & Security > Screen & System Audio "
-                       "Recording, then relaunch the app if macOS asks you to."),
-        {QStringLiteral("Open Settings"), QStringLiteral("Not Now")},
-    };
-    const QPointer<CaptureStore> self(this);
-    const int choice = m_alerts.showAlert(alert);
-    if (!self)
-        return;
-    if (choice == 0)
-        openScreenRecordingSettings();
-    m_alertIsShowing = false;
-}
-
-bool CaptureStore::openScreenRecordingSettings()
-{
-    // An X11 server lets any client read the screen; no desktop has a settings page that grants
-    // it, so there is nothing to open.
-    return false;
 }
 
 // --- Commands ---------------------------------------------------------------------------------
@@ -280,6 +222,8 @@ void CaptureStore::finishCapture(const Expected<QImage> &image)
     const QPointer<CaptureStore> self(this);
     if (image)
         addCapture(*image);
+    else if (image.error().is(CaptureError::accessDenied))
+        m_screenAccess.captureWasRefused(); // a modal alert: the store may be gone afterwards
     else
         presentError(image.error()); // a modal alert: the store may be gone afterwards
     if (self)

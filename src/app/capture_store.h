@@ -3,6 +3,7 @@
 #include "app/autosave.h"
 #include "app/capture_controllers.h"
 #include "app/capture_spool.h"
+#include "app/screen_access.h"
 #include "capture/screen_capture_service.h"
 #include "core/alert_presenter.h"
 #include "core/capture_item.h"
@@ -43,8 +44,8 @@ public:
     const QList<std::shared_ptr<CaptureItem>> &items() const { return m_items; }
     void setItems(const QList<std::shared_ptr<CaptureItem>> &items);
 
-    bool hasScreenCaptureAccess() const { return m_hasScreenCaptureAccess; }
-    void setHasScreenCaptureAccess(bool access);
+    bool hasScreenCaptureAccess() const { return m_screenAccess.hasAccess(); }
+    void setHasScreenCaptureAccess(bool access) { m_screenAccess.setHasAccess(access); }
 
     // A capture command is in progress; new commands are refused.
     bool isCapturing() const { return m_isCapturing; }
@@ -77,15 +78,13 @@ public:
     void captureScrollingArea();
     void showTray();
 
-    // --- Screen access -------------------------------------------------------------------------
-    // Checks access without prompting and, when it is missing, asks once per run.
-    bool ensureScreenCaptureAccess();
-    void requestScreenCaptureAccess();
-    bool didRequestScreenCaptureAccessThisLaunch() const { return m_didRequestScreenCaptureAccessThisLaunch; }
-    // The "Screen Recording access is required" alert, at most once per store (one per run).
-    void showScreenRecordingAlert();
-    // Opens the desktop's screen-access settings; false when none could be opened.
-    bool openScreenRecordingSettings();
+    // --- Screen access (see ScreenAccess) -------------------------------------------------------
+    ScreenAccess &screenAccess() { return m_screenAccess; }
+    bool ensureScreenCaptureAccess() { return m_screenAccess.ensure(); }
+    void requestScreenCaptureAccess() { m_screenAccess.request(); }
+    bool didRequestScreenCaptureAccessThisLaunch() const { return m_screenAccess.didRequestThisLaunch(); }
+    void showScreenRecordingAlert() { m_screenAccess.showAlert(); }
+    bool openScreenRecordingSettings() { return m_screenAccess.openSettings(); }
 
     // --- Flow steps ----------------------------------------------------------------------------
     // The first screen whose frame holds the pointer.
@@ -175,7 +174,7 @@ private:
     CaptureControllerFactories m_factories;
 
     QList<std::shared_ptr<CaptureItem>> m_items;
-    bool m_hasScreenCaptureAccess;
+    ScreenAccess m_screenAccess;
     bool m_isCapturing = false;
     AlertPresenter &m_alerts;
     std::function<void()> m_quit;
@@ -190,11 +189,6 @@ private:
     std::unique_ptr<AreaSelectionController> m_areaSelectionController;
     std::unique_ptr<WindowSelectionController> m_windowSelectionController;
     std::unique_ptr<ScrollingCaptureController> m_scrollingController;
-    bool m_didRequestScreenCaptureAccessThisLaunch = false;
-
-    // The alert's flags belong to this store, which lives for the whole run.
-    bool m_alertIsShowing = false;
-    bool m_alertShownThisLaunch = false;
 
     // The running full-screen or window capture task, cancelled when the store goes away.
     TaskHandle m_captureTask;

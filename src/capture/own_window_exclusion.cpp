@@ -211,11 +211,36 @@ QCoro::Task<std::optional<Expected<QImage>>> grabWithTransparentWindows(Platform
     co_return std::nullopt;
 }
 
+// A picture that the desktop takes shows whatever the compositor shows: own windows in the way
+// are hidden, and the picture is asked for once the window manager has let go of them.
+QCoro::Task<Expected<QImage>> cutWithoutOwnWindows(Platform &platform, DesktopPictures &pictures,
+                                                   QRect rootRect)
+{
+    const OwnWindowExclusion exclusion(rootRect, platform);
+    if (exclusion.hidAnyWindow()) {
+        // The unmap requests leave now rather than at the event loop's next turn.
+        QGuiApplication::sync();
+        const QList<quint32> managed = exclusion.hiddenManagedWindows();
+        auto stillListed = [&] {
+            const QList<PlatformWindow> listed = platform.windows();
+            return std::any_of(listed.begin(), listed.end(),
+                               [&](const PlatformWindow &w) { return managed.contains(w.number); });
+        };
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!managed.isEmpty() && stillListed() && elapsed.elapsed() < settleDeadline.count())
+            co_await sleepFor(settleInterval);
+    }
+    co_return co_await pictures.cutFromNewPicture(rootRect);
+}
+
 } // namespace
 
 QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect,
                                                     IncomingImage *incoming)
 {
+    if (DesktopPictures *pictures = platform.desktopPictures())
+        co_return co_await cutWithoutOwnWindows(platform, *pictures, rootRect);
     const std::vector<QWindow *> covering = ownWindowsMeeting(rootRect);
     if (covering.empty())
         co_return incoming ? platform.grabRootRectIncrementally(rootRect, *incoming)

@@ -81,6 +81,8 @@ std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect);
 // does not honour window opacity shows no change within `transparencyDeadline`; then, as
 // without one, the windows are hidden (OwnWindowExclusion) for the grab. With no own window in
 // the way, the grab goes to `incoming` while it arrives (Platform::grabRootRectIncrementally).
+// Where the desktop takes the pictures (Platform::desktopPictures), own windows in the way are
+// hidden until the picture has been taken.
 QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect,
                                                     IncomingImage *incoming = nullptr);
 

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/incoming_image.h"
 
+#include <QCoroTask>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -51,6 +52,40 @@ enum class WindowPresence {
     notShown,     // a window that is minimised or otherwise not on screen
 };
 
+// Where the desktop itself takes pictures of the screen (a Wayland compositor through its
+// screenshot service) instead of letting the program read the display server: each picture is
+// of the whole desktop, is taken asynchronously and may show the desktop's own dialog first.
+class DesktopPictures {
+public:
+    virtual ~DesktopPictures() = default;
+    // The pixels of `rootRect` (root coordinates), cut from one new picture of the whole
+    // desktop, at the picture's resolution (which may be finer than root pixels on scaled
+    // outputs). Nothing of the picture stays behind on disk.
+    virtual QCoro::Task<Expected<QImage>> cutFromNewPicture(QRect rootRect) = 0;
+};
+
+// What the desktop session lets the program do beyond reading the screen. A plain X11 server
+// allows everything; a reason, where one is given, is a full sentence for the user.
+struct SessionTraits {
+    // Selection overlays are full-screen windows that the window manager manages (Xwayland gives
+    // no keyboard to override-redirect windows), rather than override-redirect windows.
+    bool managedOverlays = false;
+    // Why picking a window cannot work here; empty where it can.
+    QString windowSelectionUnavailable;
+    // Why a scrolling capture (which scrolls other programs' windows by itself, or follows the
+    // user's scrolling frame by frame) cannot work here; empty where it can.
+    QString scrollingCaptureUnavailable;
+};
+
+// What to tell the user when the screen cannot be read: why, and where it can be changed.
+struct ScreenAccessAdvice {
+    QString title;
+    QString message;
+    // The label of the button that opens the desktop's settings page for it; empty where the
+    // desktop has no such page (`message` then says what to do instead).
+    QString settingsButton;
+};
+
 // What the program needs from the desktop it runs on. The real implementation talks to X11;
 // tests use a scripted double. All calls are made on the main thread.
 class Platform {
@@ -85,6 +120,16 @@ public:
     // and off-screen parts are included where the server keeps window contents (compositing).
     // Fails with CaptureError::windowUnavailable when the window no longer exists.
     virtual Expected<QImage> grabWindow(quint32 windowNumber) = 0;
+    // The desktop's own picture taker, where screen pixels come from one (see DesktopPictures);
+    // none where grabRootRect reads the screen.
+    virtual DesktopPictures *desktopPictures() { return nullptr; }
+    // Why access is missing and what the user can do, in this desktop's words.
+    virtual ScreenAccessAdvice screenAccessAdvice() const;
+    // Opens the desktop's settings page named by screenAccessAdvice().settingsButton; false when
+    // there is none or it could not be opened.
+    virtual bool openScreenAccessSettings() { return false; }
+    // What this session allows (see SessionTraits).
+    virtual SessionTraits sessionTraits() const { return {}; }
     // Whether a compositing manager runs (window contents are kept off-screen).
     virtual bool isCompositing() const = 0;
     // What `windowNumber` names right now.

@@ -92,7 +92,9 @@ Expected<void> AreaSelectionOverlayController::presentOverlays(const QList<Froze
         view->inputTarget = [self](QPointF globalPosition, bool buttonsDown) -> AreaSelectionView * {
             return self ? self->inputTarget(globalPosition, buttonsDown) : nullptr;
         };
-        makeOverlayWindow(*view, screen.screen);
+        makeOverlayWindow(*view, screen.screen,
+                          m_platform.sessionTraits().managedOverlays ? OverlayKind::managed
+                                                                     : OverlayKind::unmanaged);
         m_windows.push_back({std::unique_ptr<AreaSelectionView, ViewDeleter>(view), screen});
     }
     for (const Overlay &overlay : m_windows)

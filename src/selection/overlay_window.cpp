@@ -20,15 +20,22 @@ OverlayPlacement overlayPlacement(const ScreenInfo &screen)
     return {nullptr, screen.rootGeometry};
 }
 
-void makeOverlayWindow(QWidget &window, const ScreenInfo &screen)
+void makeOverlayWindow(QWidget &window, const ScreenInfo &screen, OverlayKind kind)
 {
-    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
+    if (kind == OverlayKind::managed) {
+        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                              Qt::NoDropShadowWindowHint);
+    } else {
+        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                              Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
+    }
     window.setAttribute(Qt::WA_ShowWithoutActivating, false);
     const OverlayPlacement placement = overlayPlacement(screen);
     if (placement.screen)
         window.setScreen(placement.screen);
     window.setGeometry(placement.geometry);
+    if (kind == OverlayKind::managed)
+        window.setWindowState(Qt::WindowFullScreen);
 }
 
 OverlayInputGrab::OverlayInputGrab(QWidget &window)

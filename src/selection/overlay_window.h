@@ -23,10 +23,19 @@ struct OverlayPlacement {
 };
 OverlayPlacement overlayPlacement(const ScreenInfo &screen);
 
+// How an overlay window stands above the desktop.
+enum class OverlayKind {
+    // Out of the window manager's hands (override-redirect on X11), so that it appears at once
+    // where it is put.
+    unmanaged,
+    // A full-screen window that the window manager places above the panels and gives the
+    // keyboard: Xwayland gives none to override-redirect windows.
+    managed,
+};
+
 // Makes `window` (a top-level widget) cover `screen` above every other window, panels and docks
-// included: frameless, no taskbar entry, and out of the window manager's hands (override-redirect
-// on X11), so that it appears at once where it is put.
-void makeOverlayWindow(QWidget &window, const ScreenInfo &screen);
+// included: frameless and with no taskbar entry. A managed overlay is full screen once shown.
+void makeOverlayWindow(QWidget &window, const ScreenInfo &screen, OverlayKind kind = OverlayKind::unmanaged);
 
 // Holds the keyboard and the pointer for `window` while it lives, so that keys and clicks reach
 // the overlays whichever window had the focus before. A grab can fail while the window is not yet

@@ -2,13 +2,14 @@
 
 #include "app/capture_spool.h"
 #include "core/output_file.h"
-#include "platform/x11/x11_platform.h"
+#include "core/platform.h"
 #include "shell/application_shell.h"
 #include "shell/command_line.h"
 #include "shell/icons.h"
 #include "shell/instance_bus.h"
 #include "shell/memory_release.h"
 #include "shell/message_box_presenter.h"
+#include "shell/session_platform.h"
 #include "shell/termination_signals.h"
 #include "shell/tray_icon.h"
 
@@ -134,13 +135,15 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
         return 0;
 
     // Before Qt's own connection, which aborts the process when there is no display.
-    auto platform = X11Platform::connect();
-    if (!platform) {
-        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(platform.error().message()));
+    chooseQtPlatform();
+    auto display = connectDisplay();
+    if (!display) {
+        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(display.error().message()));
         return 1;
     }
 
     QApplication app(argc, argv);
+    const std::unique_ptr<Platform> platform = adaptToSession(std::move(*display));
     app.setApplicationName(QStringLiteral("Lumisnap"));
     app.setApplicationVersion(QStringLiteral(LUMISNAP_VERSION));
     app.setDesktopFileName(QStringLiteral("io.lumisnap.Lumisnap"));
@@ -153,7 +156,7 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
         QCoreApplication::quit();
     };
     options.spoolFolder = CaptureSpool::defaultFolder();
-    ApplicationShell shell(**platform, alerts, std::move(options));
+    ApplicationShell shell(*platform, alerts, std::move(options));
 
     // One instance per session: the first to own the name on the session bus.
     InstanceService service(QDBusConnection::sessionBus(),
@@ -200,7 +203,7 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
                      });
 
     TrayIcon trayIcon(shell.menu());
-    Platform &desktop = **platform;
+    Platform &desktop = *platform;
     MemoryRelease memoryRelease(shell.store(), [&desktop] {
         desktop.releaseIdleMemory();
         MemoryRelease::trimHeap();
@@ -229,8 +232,7 @@ int runApplication(int argc, char *argv[])
         commandApp.setApplicationName(QStringLiteral("Lumisnap"));
         QTextStream out(stdout);
         QTextStream err(stderr);
-        outcome =
-            runCommandLine(arguments, {out, err}, {[] { return X11Platform::connect(); }, &sendToInstance});
+        outcome = runCommandLine(arguments, {out, err}, {&connectSessionPlatform, &sendToInstance});
     }
     if (const int *exitCode = std::get_if<int>(&outcome))
         return *exitCode;

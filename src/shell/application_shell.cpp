@@ -138,14 +138,19 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
                                       : Error(CaptureError::accessDenied).message());
         caller->answer(std::nullopt);
     };
+    const SessionTraits traits = m_platform.sessionTraits();
     switch (command) {
     case InstanceCommand::captureArea:
         return capture(&CaptureStore::captureArea);
     case InstanceCommand::captureWindow:
+        if (!traits.windowSelectionUnavailable.isEmpty())
+            return reply(traits.windowSelectionUnavailable);
         return capture(&CaptureStore::captureWindow);
     case InstanceCommand::captureFullScreen:
         return capture(&CaptureStore::captureFullScreen);
     case InstanceCommand::captureScrollingArea:
+        if (!traits.scrollingCaptureUnavailable.isEmpty())
+            return reply(traits.scrollingCaptureUnavailable);
         return capture(&CaptureStore::captureScrollingArea);
     case InstanceCommand::showTray:
         if (m_store->items().isEmpty())

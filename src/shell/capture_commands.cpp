@@ -66,12 +66,22 @@ void printFailure(QTextStream &err, const char *command, const QString &message)
     err << "lumisnap " << command << ": " << message << '\n';
 }
 
+// A failed capture as the command reports it: a refused screen also says why, and what to do,
+// in the words of the desktop in use.
+QString captureFailure(const Error &error, Platform &platform)
+{
+    if (!error.is(CaptureError::accessDenied))
+        return error.message();
+    platform.preflightScreenCaptureAccess(); // what the desktop says now, for the advice
+    return error.message() + QLatin1Char('\n') + platform.screenAccessAdvice().message;
+}
+
 // Why `windowNumber` cannot be captured, as far as the platform can tell; the capture's own
 // error otherwise (a window that went away between the choice and the capture).
-QString windowFailure(const Error &error, quint32 windowNumber, const Platform &platform)
+QString windowFailure(const Error &error, quint32 windowNumber, Platform &platform)
 {
     if (!error.is(CaptureError::windowUnavailable))
-        return error.message();
+        return captureFailure(error, platform);
     const QString id = QStringLiteral("0x") + QString::number(windowNumber, 16);
     switch (platform.windowPresence(windowNumber)) {
     case WindowPresence::noSuchWindow:
@@ -164,7 +174,7 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
     }
     const auto [image, encoded] = captureScreenEncoded(platform, *screen, *format);
     if (!image) {
-        printFailure(streams.err, "full", image.error().message());
+        printFailure(streams.err, "full", captureFailure(image.error(), platform));
         return 1;
     }
     return writeEncoded("full", *image, encoded, parsed->output, streams);

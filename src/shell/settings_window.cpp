@@ -337,9 +337,15 @@ QWidget *SettingsWindow::makePermissionsPane()
     actions->addWidget(permissionActionRow(QStringLiteral("Request Access"), QStringLiteral("request-access"),
                                            true, QStringLiteral("requestAccessButton"),
                                            [this] { m_store.requestScreenCaptureAccess(); }));
-    actions->addWidget(permissionActionRow(QStringLiteral("System Settings"), QStringLiteral("settings"),
-                                           false, QStringLiteral("systemSettingsButton"),
-                                           [this] { m_store.openScreenRecordingSettings(); }));
+    m_systemSettingsRow = permissionActionRow(QStringLiteral("System Settings"), QStringLiteral("settings"),
+                                              false, QStringLiteral("systemSettingsButton"),
+                                              [this] { m_store.openScreenRecordingSettings(); });
+    actions->addWidget(m_systemSettingsRow);
+    m_accessAdvice = textLabel(QString(), TextStyle::subheadline, true);
+    m_accessAdvice->setObjectName(QStringLiteral("screenAccessAdvice"));
+    m_accessAdvice->setWordWrap(true);
+    m_accessAdvice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    actions->addWidget(m_accessAdvice);
     actions->addWidget(permissionActionRow(QStringLiteral("Restart Lumisnap"), QStringLiteral("restart"),
                                            false, QStringLiteral("restartButton"),
                                            [this] { m_store.restartApplication(); }));
@@ -355,6 +361,11 @@ void SettingsWindow::showScreenAccess()
     m_statusIcon->setAccessibleName(screenAccessText(allowed));
     m_statusText->setText(screenAccessText(allowed));
     m_actions->setVisible(!allowed);
+    // The desktop's settings are offered only where they have a page for this.
+    const ScreenAccessAdvice advice = m_store.platform().screenAccessAdvice();
+    m_systemSettingsRow->setVisible(!advice.settingsButton.isEmpty());
+    m_accessAdvice->setText(advice.message);
+    m_accessAdvice->setVisible(advice.settingsButton.isEmpty());
 }
 
 void SettingsWindow::recheckScreenAccess()

@@ -36,6 +36,9 @@ private:
     QLabel *m_statusIcon = nullptr;
     QLabel *m_statusText = nullptr;
     QWidget *m_actions = nullptr;
+    QWidget *m_systemSettingsRow = nullptr;
+    // What to do instead where the desktop has no settings page for screen access.
+    QLabel *m_accessAdvice = nullptr;
 };
 
 } // namespace lumisnap

@@ -8,6 +8,23 @@
 
 namespace lumisnap {
 
+namespace {
+
+// Runs `start` where the desktop allows it; elsewhere says plainly why it cannot.
+void startUnlessUnavailable(CaptureStore &store, const char *title, QString SessionTraits::*reason,
+                            void (CaptureStore::*start)())
+{
+    if (const QString why = store.platform().sessionTraits().*reason; !why.isEmpty()) {
+        store.showAlert({QString::fromUtf8(title) + QStringLiteral(" is not available on this desktop"),
+                         why,
+                         {QStringLiteral("OK")}});
+        return;
+    }
+    (store.*start)();
+}
+
+} // namespace
+
 TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std::function<void()> quit,
                    QObject *parent)
     : QObject(parent), m_store(store)
@@ -26,7 +43,8 @@ TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std:
          }},
         {captureWindow, "Capture Window", "capture-window", "Ctrl+2",
          [&store] {
-             store.captureWindow();
+             startUnlessUnavailable(store, "Capture Window", &SessionTraits::windowSelectionUnavailable,
+                                    &CaptureStore::captureWindow);
          }},
         {captureFullScreen, "Capture Full Screen", "capture-full-screen", "Ctrl+3",
          [&store] {
@@ -34,7 +52,9 @@ TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std:
          }},
         {captureScrollingArea, "Capture Scrolling Area", "capture-scrolling-area", "Ctrl+4",
          [&store] {
-             store.captureScrollingArea();
+             startUnlessUnavailable(store, "Capture Scrolling Area",
+                                    &SessionTraits::scrollingCaptureUnavailable,
+                                    &CaptureStore::captureScrollingArea);
          }},
         {openRecentCaptures, "Open Recent Captures", "recent-captures", nullptr,
          [&store] {

@@ -179,7 +179,9 @@ struct Harness {
     {
         QStringList result;
         for (const AlertRequest &alert : alerts.alerts) {
-            if (alert.buttons == QStringList{QStringLiteral("OK")})
+            // The access alert is no error, even where it has only an OK button.
+            if (alert.buttons == QStringList{QStringLiteral("OK")} &&
+                alert.message != QLatin1String("Screen Recording access is required"))
                 result << alert.message;
         }
         return result;
@@ -252,11 +254,10 @@ private Q_SLOTS:
         QCOMPARE(h.alerts.alerts.size(), 1);
         const AlertRequest &alert = h.alerts.alerts.first();
         QCOMPARE(alert.message, QStringLiteral("Screen Recording access is required"));
-        QCOMPARE(
-            alert.informativeText,
-            QStringLiteral("Enable Lumisnap in System Settings > Privacy & Security > Screen & System Audio "
-                           "Recording, then relaunch the app if macOS asks you to."));
-        QCOMPARE(alert.buttons, (QStringList{QStringLiteral("Open Settings"), QStringLiteral("Not Now")}));
+        // An X server refuses only untrusted clients, and no settings page changes that.
+        QVERIFY(alert.informativeText.contains(QLatin1String("\"ssh -Y\"")));
+        QCOMPARE(alert.buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(h.platform.openSettingsCalls, 0);
         QVERIFY(h.store->didRequestScreenCaptureAccessThisLaunch());
         QVERIFY(!h.store->hasScreenCaptureAccess());
         QVERIFY(h.capturing.isEmpty());

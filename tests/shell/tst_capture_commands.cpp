@@ -167,6 +167,21 @@ private Q_SLOTS:
         QVERIFY(QDir(desktop.dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    // A refused screen says, after the error, what the desktop in use needs.
+    void refusedScreenSaysWhatTheDesktopNeeds()
+    {
+        Desktop desktop;
+        desktop.platform.screenAccess = false;
+        desktop.platform.accessAdvice = ScreenAccessAdvice{
+            QStringLiteral("Title"), QStringLiteral("Install xdg-desktop-portal-wlr."), {}};
+        const Outcome outcome =
+            desktop.run(QStringLiteral("full"), {QStringLiteral("-o"), QStringLiteral("DIR/a.png")});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err, QStringLiteral("lumisnap full: Lumisnap needs Screen Recording access.\n"
+                                             "Install xdg-desktop-portal-wlr.\n"));
+        QVERIFY(desktop.files().isEmpty());
+    }
+
     // A window that cannot be captured is named for what it is; one the platform cannot tell
     // apart gets the message for a window that went away.
     void windowFailuresSayWhy_data()

@@ -140,6 +140,33 @@ private Q_SLOTS:
         QCOMPARE(settings.button("restartButton")->text(), QStringLiteral("Restart Lumisnap"));
     }
 
+    // The desktop's settings are offered only where it has a page for screen access; elsewhere
+    // the pane says what to do instead.
+    void settingsPageOnlyWhereOneExists_data()
+    {
+        QTest::addColumn<QString>("settingsButton");
+        QTest::newRow("no page (X11, every Wayland desktop)") << QString();
+        QTest::newRow("a page") << QStringLiteral("Open Privacy Settings");
+    }
+    void settingsPageOnlyWhereOneExists()
+    {
+        QFETCH(QString, settingsButton);
+        Settings settings(false);
+        settings.platform.accessAdvice = ScreenAccessAdvice{
+            QStringLiteral("Title"), QStringLiteral("Install the portal."), settingsButton};
+        settings.window->recheckScreenAccess();
+        QAbstractButton *systemSettings = settings.button("systemSettingsButton");
+        QLabel *advice = settings.window->findChild<QLabel *>(QStringLiteral("screenAccessAdvice"));
+        // The row that holds the button, and the advice, show or hide as a whole.
+        QCOMPARE(systemSettings->parentWidget()->isHidden(), settingsButton.isEmpty());
+        QCOMPARE(advice->isHidden(), !settingsButton.isEmpty());
+        QCOMPARE(advice->text(), QStringLiteral("Install the portal."));
+        if (!settingsButton.isEmpty()) {
+            systemSettings->click();
+            QCOMPARE(settings.platform.openSettingsCalls, 1);
+        }
+    }
+
     // The desktop is asked at most once per run, and the alert is shown at most once.
     void requestAccessTwice()
     {

@@ -39,6 +39,9 @@ public:
     QList<PlatformWindow> windowList;         // front to back
     qint32 pid = 4242;
     QList<bool> openUrlAnswers; // consumed in order; true when empty
+    // screenAccessAdvice's answer; the X11 server's when unset.
+    std::optional<ScreenAccessAdvice> accessAdvice;
+    SessionTraits traits;
     // Runs at the start of every grabRootRect, e.g. to look at the windows or change rootImage.
     std::function<void()> onGrabRootRect;
 
@@ -63,6 +66,7 @@ public:
     QList<Wheel> wheels;
     QList<QPoint> warps;
     QList<QStringList> relaunches;
+    int openSettingsCalls = 0;
 
     // Convenience: a screen of `size` points at `origin` (global space) with the given scale,
     // its root geometry derived from a primary screen of height `primaryHeight` points.
@@ -80,6 +84,16 @@ public:
     bool requestScreenCaptureAccess() override;
     Expected<QImage> grabRootRect(const QRect &rootRect) override;
     Expected<QImage> grabWindow(quint32 windowNumber) override;
+    ScreenAccessAdvice screenAccessAdvice() const override
+    {
+        return accessAdvice ? *accessAdvice : Platform::screenAccessAdvice();
+    }
+    bool openScreenAccessSettings() override
+    {
+        ++openSettingsCalls;
+        return true;
+    }
+    SessionTraits sessionTraits() const override { return traits; }
     bool isCompositing() const override { return compositing; }
     WindowPresence windowPresence(quint32 windowNumber) const override
     {

@@ -1,0 +1,225 @@
+#include "platform/wayland/screenshot_portal.h"
+
+#include "platform/wayland/desktop_picture.h"
+
+#include <QCoroDBusPendingCall>
+#include <QCoroSignal>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QObject>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+namespace lumisnap {
+
+namespace {
+
+const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+// A token no other request of this process uses.
+QString nextHandleToken()
+{
+    static std::atomic<unsigned> counter{0};
+    return QStringLiteral("lumisnap%1_%2").arg(::getpid()).arg(++counter);
+}
+
+// The object path the portal gives the request of `token` from `uniqueName` (":1.42").
+QString requestPath(const QString &uniqueName, const QString &token)
+{
+    QString sender = uniqueName;
+    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
+    return desktopPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+} // namespace
+
+// Receives the Response signals of requests, by the request's path. Subscribed before the
+// request is made, so that an answer that comes right after the reply is not missed.
+class PortalResponses : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalResponses(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    ~PortalResponses() override
+    {
+        for (const QString &path : std::as_const(m_paths))
+            m_bus.disconnect(QString(), path, requestInterface, QStringLiteral("Response"), this,
+                             SLOT(handle(uint, QVariantMap, QDBusMessage)));
+    }
+
+    // Listens at `path`; an empty path listens at every request of the connection.
+    void listen(const QString &path)
+    {
+        if (m_paths.contains(path) || m_paths.contains(QString()))
+            return;
+        if (m_bus.connect(QString(), path, requestInterface, QStringLiteral("Response"), this,
+                          SLOT(handle(uint, QVariantMap, QDBusMessage))))
+            m_paths.append(path);
+    }
+
+    std::optional<std::pair<uint, QVariantMap>> answerAt(const QString &path) const
+    {
+        const auto found = m_answers.constFind(path);
+        if (found == m_answers.cend())
+            return std::nullopt;
+        return *found;
+    }
+
+Q_SIGNALS:
+    void answered();
+
+public Q_SLOTS:
+    void handle(uint response, const QVariantMap &results, const QDBusMessage &message)
+    {
+        if (m_answers.contains(message.path()))
+            return;
+        m_answers.insert(message.path(), {response, results});
+        Q_EMIT answered();
+    }
+
+private:
+    QDBusConnection m_bus;
+    QStringList m_paths;
+    QHash<QString, std::pair<uint, QVariantMap>> m_answers;
+};
+
+ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QString service)
+    : m_bus(std::move(bus)), m_service(std::move(service))
+{
+}
+
+bool ScreenshotPortal::isAvailable(std::chrono::milliseconds timeout) const
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        m_service, desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << screenshotInterface << QStringLiteral("version");
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, int(timeout.count()));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+StoredScreenshotPermission ScreenshotPortal::storedPermission(std::chrono::milliseconds timeout) const
+{
+    const QString store = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
+    QDBusMessage lookup =
+        QDBusMessage::createMethodCall(store, QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+                                       store, QStringLiteral("Lookup"));
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    const QDBusMessage reply = m_bus.call(lookup, QDBus::Block, int(timeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return StoredScreenshotPermission::undecided;
+    QMap<QString, QStringList> permissions;
+    reply.arguments().constFirst().value<QDBusArgument>() >> permissions;
+    const QStringList answer = permissions.value(QString());
+    if (answer.contains(QLatin1String("yes")))
+        return StoredScreenshotPermission::granted;
+    if (answer.contains(QLatin1String("no")))
+        return StoredScreenshotPermission::denied;
+    return StoredScreenshotPermission::undecided;
+}
+
+Expected<QString> ScreenshotPortal::fileFromResponse(uint response, const QVariantMap &results)
+{
+    // 1: the user cancelled the interaction; 2: refused or failed otherwise.
+    if (response == 1)
+        return DesktopPictureError::refused;
+    if (response != 0)
+        return DesktopPictureError::refused;
+    const QUrl uri(results.value(QStringLiteral("uri")).toString());
+    if (!uri.isValid() || !uri.isLocalFile() || uri.toLocalFile().isEmpty())
+        return DesktopPictureError::failed;
+    return uri.toLocalFile();
+}
+
+Expected<QImage> ScreenshotPortal::takeFile(const QString &path, const QDateTime &requested)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return DesktopPictureError::unreadable;
+    if (info.ownerId() != ::geteuid())
+        return DesktopPictureError::foreignFile;
+    // File times may be coarser than the clock: allow a second.
+    const bool fresh = info.lastModified() >= requested.addSecs(-1);
+    QImage picture;
+    if (fresh) {
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        picture = reader.read();
+    }
+    QFile::remove(path);
+    if (!fresh)
+        return DesktopPictureError::foreignFile;
+    if (picture.isNull())
+        return DesktopPictureError::unreadable;
+    return picture;
+}
+
+QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::milliseconds deadline) const
+{
+    QDBusConnection bus = m_bus;
+    const QString service = m_service;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    // Listen before asking, on the path the portal will give the request (on a connection
+    // without a unique name, at every path), so that an early answer is not missed; the path in
+    // the reply is the one whose answer counts.
+    const QString token = nextHandleToken();
+    auto responses = std::make_unique<PortalResponses>(bus);
+    responses->listen(bus.baseService().isEmpty() ? QString() : requestPath(bus.baseService(), token));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, screenshotInterface,
+                                                       QStringLiteral("Screenshot"));
+    call << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("modal"), false},
+                        {QStringLiteral("interactive"), false}};
+    const QDBusMessage reply = co_await bus.asyncCall(call, int(deadline.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+            co_return DesktopPictureError::timedOut;
+        co_return DesktopPictureError::noService;
+    }
+    const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+    responses->listen(handle);
+
+    std::optional<std::pair<uint, QVariantMap>> answer;
+    while (!(answer = responses->answerAt(handle))) {
+        const auto remaining = deadline - std::chrono::milliseconds(elapsed.elapsed());
+        if (remaining.count() <= 0)
+            break;
+        co_await qCoro(responses.get(), &PortalResponses::answered, remaining);
+    }
+    if (!answer) {
+        // Dismisses a dialog the desktop may still show.
+        bus.asyncCall(
+            QDBusMessage::createMethodCall(service, handle, requestInterface, QStringLiteral("Close")));
+        co_return DesktopPictureError::timedOut;
+    }
+    co_return fileFromResponse(answer->first, answer->second);
+}
+
+QCoro::Task<Expected<QImage>> ScreenshotPortal::takePicture(std::chrono::milliseconds deadline) const
+{
+    const QDateTime requested = QDateTime::currentDateTime();
+    const Expected<QString> file = co_await requestFile(deadline);
+    if (!file)
+        co_return file.error();
+    co_return takeFile(*file, requested);
+}
+
+} // namespace lumisnap
+
+#include "screenshot_portal.moc"

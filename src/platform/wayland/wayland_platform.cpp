@@ -1,0 +1,151 @@
+#include "platform/wayland/wayland_platform.h"
+
+#include "core/capture_error.h"
+#include "platform/wayland/desktop_picture.h"
+#include "platform/wayland/screenshot_portal.h"
+
+#include <QGuiApplication>
+
+namespace lumisnap {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A blocking question to the session bus (is a service there?) waits at most this long.
+constexpr auto busQuestionTimeout = 3s;
+// A screenshot that no dialog precedes.
+constexpr auto silentPictureDeadline = 10s;
+// A screenshot that may first ask the user (GNOME, before an answer is stored).
+constexpr auto askingPictureDeadline = 60s;
+
+class PortalSource : public WholeDesktopSource {
+public:
+    PortalSource(QDBusConnection bus, DesktopKind desktop) : m_portal(std::move(bus)), m_desktop(desktop) {}
+
+    bool isAvailable() override { return m_portal.isAvailable(busQuestionTimeout); }
+    bool isRefused() override
+    {
+        return m_desktop == DesktopKind::gnome &&
+               m_portal.storedPermission(busQuestionTimeout) == StoredScreenshotPermission::denied;
+    }
+    QCoro::Task<Expected<QImage>> takePicture() override
+    {
+        const bool mayAsk =
+            m_desktop == DesktopKind::gnome &&
+            m_portal.storedPermission(busQuestionTimeout) != StoredScreenshotPermission::granted;
+        return m_portal.takePicture(mayAsk ? askingPictureDeadline : silentPictureDeadline);
+    }
+
+private:
+    ScreenshotPortal m_portal;
+    DesktopKind m_desktop;
+};
+
+} // namespace
+
+std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, DesktopKind desktop)
+{
+    return std::make_unique<PortalSource>(std::move(bus), desktop);
+}
+
+WaylandPlatform::WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo session,
+                                 std::unique_ptr<WholeDesktopSource> source)
+    : m_xwayland(std::move(xwayland)), m_session(std::move(session)), m_source(std::move(source))
+{
+}
+
+WaylandPlatform::~WaylandPlatform() = default;
+
+bool WaylandPlatform::preflightScreenCaptureAccess()
+{
+    m_sourceAvailable = m_source->isAvailable();
+    m_refused = m_sourceAvailable && m_source->isRefused();
+    return m_sourceAvailable && !m_refused;
+}
+
+bool WaylandPlatform::requestScreenCaptureAccess()
+{
+    // The desktop asks, where it asks at all, when a picture is first taken; a stored refusal
+    // is not asked again.
+    return preflightScreenCaptureAccess();
+}
+
+Expected<QImage> WaylandPlatform::grabRootRect(const QRect &)
+{
+    // Xwayland's root window holds no pixels of the desktop.
+    return CaptureError::accessDenied;
+}
+
+Expected<QImage> WaylandPlatform::grabWindow(quint32)
+{
+    return Error::system(sessionTraits().windowSelectionUnavailable);
+}
+
+Expected<void> WaylandPlatform::postWheelClicks(const QPoint &, int)
+{
+    return Error::system(sessionTraits().scrollingCaptureUnavailable);
+}
+
+QCoro::Task<Expected<QImage>> WaylandPlatform::cutFromNewPicture(QRect rootRect)
+{
+    QList<QRect> screenRects;
+    for (const ScreenInfo &screen : m_xwayland->screens())
+        screenRects.append(screen.rootGeometry);
+    const Expected<QImage> picture = co_await m_source->takePicture();
+    if (!picture) {
+        if (picture.error().is(DesktopPictureError::refused))
+            co_return CaptureError::accessDenied;
+        co_return picture.error();
+    }
+    co_return cutDesktopPicture(*picture, screenRects, rootRect);
+}
+
+SessionTraits WaylandPlatform::sessionTraits() const
+{
+    SessionTraits traits;
+    traits.managedOverlays = true;
+    traits.windowSelectionUnavailable =
+        QStringLiteral("Capture Window does not work on Wayland desktops yet: the desktop does not tell "
+                       "Lumisnap where the windows of other programs are. Use Capture Area around the window "
+                       "instead.");
+    traits.scrollingCaptureUnavailable = QStringLiteral(
+        "Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets "
+        "Lumisnap neither scroll other programs' windows nor read the screen quickly enough to "
+        "follow your scrolling.");
+    return traits;
+}
+
+ScreenAccessAdvice WaylandPlatform::screenAccessAdvice() const
+{
+    ScreenAccessAdvice advice;
+    advice.title = QStringLiteral("Screen Recording access is required");
+    if (!m_sourceAvailable) {
+        const QString package = portalPackageFor(m_session.desktop);
+        const QString extra = m_session.desktop == DesktopKind::wlroots
+                                  ? QStringLiteral(" and pipewire (which it needs running)")
+                                  : QString();
+        advice.message =
+            QStringLiteral("On Wayland, Lumisnap takes screenshots through the desktop's screenshot portal, "
+                           "and none answers in this session. Install the Debian package %1%2, then log out "
+                           "and back in. No settings page changes this.")
+                .arg(package, extra);
+    } else if (m_refused) {
+        advice.message = QStringLiteral(
+            "GNOME was asked \"Allow Applications to Take Screenshots?\" and the answer was Deny. GNOME "
+            "remembers it for every program outside a Flatpak sandbox, and GNOME Settings has no switch for "
+            "it. To be asked again, forget the answer from a terminal:\n\n"
+            "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore --object-path "
+            "/org/freedesktop/impl/portal/PermissionStore --method "
+            "org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot screenshot ''\n\n"
+            "then capture again and choose Allow.");
+    } else {
+        advice.message = QStringLiteral(
+            "The desktop's screenshot portal refused or failed to take the screenshot. Where the "
+            "desktop asked, capture again and choose Allow; otherwise the portal's messages in "
+            "the session's log (journalctl --user) say why. No settings page changes this.");
+    }
+    return advice;
+}
+
+} // namespace lumisnap

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/platform.h"
+#include "platform/wayland/session.h"
+
+#include <QDBusConnection>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace lumisnap {
+
+// One way of taking a picture of the whole desktop on a Wayland compositor.
+class WholeDesktopSource {
+public:
+    virtual ~WholeDesktopSource() = default;
+    // Whether the source can take pictures now; never prompts.
+    virtual bool isAvailable() = 0;
+    // Whether the desktop has refused to take pictures for this program (and remembers it).
+    virtual bool isRefused() { return false; }
+    virtual QCoro::Task<Expected<QImage>> takePicture() = 0;
+};
+
+// The desktop's screenshot portal as a source. Where a dialog may ask the user first (GNOME
+// before the answer is stored), the wait is long enough for the user to answer.
+std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, DesktopKind desktop);
+
+// A Wayland session: the program's windows, the window list, the pointer and synthetic input go
+// through Xwayland (`xwayland`, an X11 platform on its display); screen pixels come from a
+// picture of the whole desktop that the compositor takes (`source`), cut to what was asked.
+// Xwayland's root window cannot be read, so grabRootRect fails and desktopPictures() is the way.
+class WaylandPlatform : public Platform, private DesktopPictures {
+public:
+    WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo session,
+                    std::unique_ptr<WholeDesktopSource> source);
+    ~WaylandPlatform() override;
+
+    QList<ScreenInfo> screens() const override { return m_xwayland->screens(); }
+    std::optional<ScreenInfo> mainScreen() const override { return m_xwayland->mainScreen(); }
+    QPointF pointerLocation() const override { return m_xwayland->pointerLocation(); }
+
+    bool preflightScreenCaptureAccess() override;
+    bool requestScreenCaptureAccess() override;
+    Expected<QImage> grabRootRect(const QRect &rootRect) override;
+    Expected<QImage> grabWindow(quint32 windowNumber) override;
+    DesktopPictures *desktopPictures() override { return this; }
+    ScreenAccessAdvice screenAccessAdvice() const override;
+    SessionTraits sessionTraits() const override;
+    bool isCompositing() const override { return true; }
+    WindowPresence windowPresence(quint32 windowNumber) const override
+    {
+        return m_xwayland->windowPresence(windowNumber);
+    }
+
+    QList<PlatformWindow> windows() const override { return m_xwayland->windows(); }
+    qint32 processId() const override { return m_xwayland->processId(); }
+    bool activateWindow(quint32 windowNumber) override { return m_xwayland->activateWindow(windowNumber); }
+    void setFloatingWindowState(quint32 windowNumber) override
+    {
+        m_xwayland->setFloatingWindowState(windowNumber);
+    }
+    void setWindowOpacity(quint32 windowNumber, double opacity) override
+    {
+        m_xwayland->setWindowOpacity(windowNumber, opacity);
+    }
+
+    bool preflightEventPostingAccess() override { return false; }
+    bool requestEventPostingAccess() override { return false; }
+    Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
+    QPoint pointerRootPosition() const override { return m_xwayland->pointerRootPosition(); }
+    void warpPointer(const QPoint &rootPoint) override { m_xwayland->warpPointer(rootPoint); }
+
+    bool openUrl(const QUrl &url) override { return m_xwayland->openUrl(url); }
+    bool relaunch(const QStringList &arguments) override { return m_xwayland->relaunch(arguments); }
+
+    const SessionInfo &session() const { return m_session; }
+
+private:
+    QCoro::Task<Expected<QImage>> cutFromNewPicture(QRect rootRect) override;
+
+    std::unique_ptr<Platform> m_xwayland;
+    SessionInfo m_session;
+    std::unique_ptr<WholeDesktopSource> m_source;
+    // What the last preflight found, for the advice.
+    bool m_sourceAvailable = true;
+    bool m_refused = false;
+};
+
+} // namespace lumisnap

@@ -1,0 +1,72 @@
+#include "shell/session_platform.h"
+
+#include "platform/wayland/session.h"
+#include "platform/wayland/wayland_platform.h"
+#include "platform/x11/x11_platform.h"
+
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+
+namespace lumisnap {
+
+namespace {
+
+SessionInfo currentSession()
+{
+    return sessionFromEnvironment(QProcessEnvironment::systemEnvironment());
+}
+
+bool isWaylandSession(const SessionInfo &session, Platform &display)
+{
+    if (session.wayland)
+        return true;
+    QStringList names;
+    for (const ScreenInfo &screen : display.screens())
+        names.append(screen.name);
+    // Reading the root is only tried where every output is named as Xwayland names them.
+    return !names.isEmpty() && std::all_of(names.begin(), names.end(), [](const QString &name) {
+        return name.startsWith(QLatin1String("XWAYLAND"));
+    }) && looksLikeXwayland(names, display.preflightScreenCaptureAccess());
+}
+
+} // namespace
+
+void chooseQtPlatform()
+{
+    if (currentSession().wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+Expected<std::unique_ptr<Platform>> connectDisplay()
+{
+    Expected<std::unique_ptr<Platform>> display = X11Platform::connect();
+    if (!display && currentSession().wayland)
+        return Error::system(
+            QStringLiteral("Lumisnap shows its windows through Xwayland, and no X display is reachable "
+                           "(%1). Enable Xwayland in the compositor, or install the Debian package xwayland.")
+                .arg(display.error().message()));
+    return display;
+}
+
+std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
+{
+    SessionInfo session = currentSession();
+    if (!isWaylandSession(session, *display))
+        return display;
+    session.wayland = true;
+    std::unique_ptr<WholeDesktopSource> source =
+        makePortalSource(QDBusConnection::sessionBus(), session.desktop);
+    return std::make_unique<WaylandPlatform>(std::move(display), std::move(session), std::move(source));
+}
+
+Expected<std::unique_ptr<Platform>> connectSessionPlatform()
+{
+    Expected<std::unique_ptr<Platform>> display = connectDisplay();
+    if (!display)
+        return display.error();
+    return adaptToSession(std::move(*display));
+}
+
+} // namespace lumisnap
