@@ -28,6 +28,8 @@ LUMISNAP_PACKAGES=(
 )
 # Only the Debian package (scripts/package) and its test in a fresh Debian system.
 LUMISNAP_PACKAGE_PACKAGES=(dpkg-dev file lintian mmdebstrap)
+# Only the code checks (scripts/lint).
+LUMISNAP_LINT_PACKAGES=(clang-format clang-tidy python3)
 # Only the fuzzers (scripts/fuzz): clang with libFuzzer and the sanitizers' runtimes.
 LUMISNAP_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only the benchmarks' peers.

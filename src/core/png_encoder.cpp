@@ -206,6 +206,7 @@ inline void store(uchar *p, __m128i v)
 #endif
 
 // Writes the bytes of `cur` (whose predecessor is `prev`) filtered with filter `type` to `out`.
+// Kept whole: one case per PNG filter type, each a short loop; a switch reads best as one.
 void filterBytes(uchar type, const uchar *cur, const uchar *prev, qsizetype n, int bpp, uchar *out)
 {
     switch (type) {
@@ -439,6 +440,8 @@ private:
     // is primed with the 32 KiB of filtered data before the band, and each batch is deflated the
     // way its filtered bytes suit. The first band carries the zlib header; the last ends the
     // stream.
+    // Kept whole: one zlib stream's life (prime, deflate each batch, finish), whose state is
+    // shared by every step.
     bool deflateBand(int index, Band &band, Workspace &space) const
     {
         const bool first = index == 0;

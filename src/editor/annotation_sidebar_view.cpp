@@ -40,6 +40,7 @@ private:
 
 } // namespace
 
+// Kept whole: builds the sidebar's widgets from top to bottom, in the order they appear.
 AnnotationSidebarView::AnnotationSidebarView(Callbacks callbacks, QWidget *parent)
     : QWidget(parent), m_callbacks(std::move(callbacks))
 {

@@ -33,6 +33,7 @@ void fill(QPainter &p, const QColor &c)
     p.setBrush(c);
 }
 
+// Kept whole: a table, one short drawing per symbol.
 const std::map<QString, Drawing> &drawings()
 {
     static const std::map<QString, Drawing> table{

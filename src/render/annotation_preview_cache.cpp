@@ -35,160 +35,219 @@ void AnnotationPreviewCache::prepareForRedaction()
         m_sourceCopy = std::move(*copy);
 }
 
+// One update in progress: its inputs and what its steps have made so far.
+struct AnnotationPreviewCache::Pass {
+    explicit Pass(const QImage &source) : source(source) {}
+
+    const QImage &source;
+    QList<Annotation> redactions;
+    bool background = false;
+    CaptureBackgroundStyle style = CaptureBackgroundStyle::coast;
+    // Identity, not content: the same image object (a copy shares its key until either detaches).
+    bool sameSource = false;
+    // The same source with a raster to change in place.
+    bool incremental = false;
+    std::optional<BackgroundLayout> layout;
+    // The rows pass of the blur's input, taken from the cache on the same source.
+    QImage blurRows;
+    // Whether blurRows belongs to the new redactions rather than to the cached ones.
+    bool rowsForNew = false;
+    // The pixels that can differ from the cached raster, and where they are.
+    RedactionChange change;
+    // The base image with the new redactions, and the area of it that was rendered again.
+    QImage image;
+    QRect changed;
+};
+
 Expected<void> AnnotationPreviewCache::update(const QImage &source, const QList<Annotation> &annotations,
                                               bool background, CaptureBackgroundStyle style)
 {
     if (source.isNull())
         return CaptureError::emptyCapture;
 
-    QList<Annotation> redactions;
+    Pass pass(source);
     for (const Annotation &annotation : annotations) {
         if (isRedaction(annotation.tool))
-            redactions.append(annotation);
+            pass.redactions.append(annotation);
     }
-
-    // Identity, not content: the same image object (a copy shares its key until either detaches).
-    const bool sameSource = m_source && m_source->cacheKey() == source.cacheKey();
-    if (sameSource && m_redactions == redactions && m_background == background &&
+    pass.background = background;
+    pass.style = style;
+    pass.sameSource = m_source && m_source->cacheKey() == source.cacheKey();
+    if (pass.sameSource && m_redactions == pass.redactions && m_background == background &&
         (!background || m_backgroundStyle == style))
         return {};
 
     // The layout belongs to the source: measured once, on the base image, like the exported frame.
-    std::optional<BackgroundLayout> layout = sameSource ? m_layout : std::nullopt;
-    if (background && !layout) {
+    pass.layout = pass.sameSource ? m_layout : std::nullopt;
+    if (background && !pass.layout) {
         const Expected<BackgroundLayout> measured = backgroundLayout(source);
         if (!measured)
             return measured.error();
-        layout = *measured;
+        pass.layout = *measured;
     }
 
     // 1. The base image with the redactions: on the same source, the cached one with only the
-    //    area that can differ rendered again; otherwise rendered from scratch. Either way the
-    //    blurred pixels come from the rows pass of the blur's input, made once for the source and
-    //    then redone only for the rows a pixelation change touches.
-    const QRect whole(QPoint(0, 0), source.size());
-    QImage image;
-    QRect changed = whole; // in pixels of `image`
-    const bool incremental = sameSource && m_raster;
-    QImage blurRows = sameSource ? std::move(m_blurRows) : QImage();
-    // On failure the rows pass is kept only while it still belongs to the cached redactions.
-    auto fail = [&](Error error, bool rowsStillValid) {
-        if (rowsStillValid && sameSource)
-            m_blurRows = std::move(blurRows);
-        return error;
-    };
-    RedactionChange change{whole, whole};
-    if (incremental)
-        change = m_redactions == redactions ? RedactionChange{}
-                                            : redactionChange(m_redactions, redactions, source.size());
-    if (blurRows.isNull()) {
-        Expected<QImage> rows = blurInputRows(source, redactions);
-        if (!rows)
-            return rows.error();
-        blurRows = std::move(*rows);
-    } else if (!change.pixelated.isEmpty()) {
-        const Expected<void> updated = updateBlurInputRows(
-            blurRows, source, redactions, change.pixelated.top(), change.pixelated.bottom() + 1);
-        if (!updated)
-            return fail(updated.error(), false);
-    }
-    // From here on the rows pass belongs to the new redactions.
-    const bool rowsForNew = m_redactions != redactions || !sameSource;
-    if (incremental) {
-        changed = change.area;
-        QImage &slot = redacted();
-        if (changed.isEmpty()) {
-            image = std::move(slot);
-        } else if (redactions.isEmpty()) {
-            // Back to the source itself; the buffer, restored to its pixels, waits for the next
-            // redaction.
-            QImage buffer = std::move(slot);
-            if (buffer.isDetached() && buffer.format() == QImage::Format_ARGB32_Premultiplied &&
-                renderRedactions(buffer, source, {}, changed, blurRows))
-                m_sourceCopy = std::move(buffer);
-            image = source;
-        } else {
-            // Written in place when nobody else holds the pixels (the source itself never is).
-            QImage buffer = std::move(slot);
-            if (!buffer.isDetached() || buffer.format() != QImage::Format_ARGB32_Premultiplied ||
-                buffer.cacheKey() == source.cacheKey())
-                buffer = privateCopy(buffer);
-            const Expected<void> rendered = renderRedactions(buffer, source, redactions, changed, blurRows);
-            if (!rendered) {
-                // The buffer's pixels are still those of the cached redactions.
-                if (!buffer.isNull())
-                    slot = std::move(buffer);
-                else
-                    slot = source;
-                return fail(rendered.error(), !rowsForNew);
-            }
-            image = std::move(buffer);
-        }
-    } else if (!redactions.isEmpty()) {
-        QImage buffer = privateCopy(source);
-        if (buffer.isNull())
-            return fail(CaptureError::emptyCapture, !rowsForNew);
-        const Expected<void> rendered = renderRedactions(buffer, source, redactions, whole, blurRows);
-        if (!rendered)
-            return fail(rendered.error(), !rowsForNew);
-        image = std::move(buffer);
-    } else {
-        image = source;
-    }
+    //    area that can differ rendered again; otherwise rendered from scratch.
+    pass.incremental = pass.sameSource && m_raster;
+    pass.changed = QRect(QPoint(0, 0), source.size());
+    if (Expected<void> rows = updateBlurRows(pass); !rows)
+        return rows.error();
+    pass.rowsForNew = m_redactions != pass.redactions || !pass.sameSource;
+    if (Expected<void> redacted = pass.incremental ? redactInPlace(pass) : redactFromScratch(pass); !redacted)
+        return redacted.error();
 
-    // 2. The raster: the redacted image itself, or framed on the background; an unchanged frame
-    //    is composed again only where the redacted image changed.
-    Raster raster{QImage(), QRectF(0, 0, 1, 1), QRectF(0, 0, 1, 1), 0};
-    QRect rasterArea;
-    if (background) {
-        const bool sameFrame = incremental && m_background && m_backgroundStyle == style;
-        if (sameFrame) {
-            QImage canvas = std::move(m_raster->image);
-            if (!canvas.isDetached()) {
-                Expected<QImage> copy = bitmapRepresentation(canvas);
-                if (copy)
-                    canvas = std::move(*copy);
-            }
-            const Expected<QRect> composed = composeBackgroundArea(canvas, image, *layout, style, changed);
-            if (!composed) {
-                m_raster->image = std::move(canvas);
-                redacted() = std::move(image);
-                return fail(composed.error(), !rowsForNew);
-            }
-            raster.image = std::move(canvas);
-            rasterArea = *composed;
-        } else {
-            Expected<QImage> composed = composeBackground(image, *layout, style);
-            if (!composed) {
-                if (incremental)
-                    redacted() = std::move(image);
-                return fail(composed.error(), !rowsForNew);
-            }
-            raster.image = std::move(*composed);
-            rasterArea = raster.image.rect();
-        }
-        raster.sourceFrame = layout->sourceFrame();
-        raster.contentFrame = layout->contentFrame();
-        raster.cornerRadiusFraction = layout->cornerRadiusFraction();
-        m_redacted = std::move(image);
-    } else {
-        const bool sameFrame = incremental && !m_background;
-        rasterArea = sameFrame ? changed : whole;
-        raster.image = std::move(image);
-        m_redacted = QImage();
-    }
+    // 2. The raster: the redacted image itself, or framed on the background.
+    Expected<Raster> raster = frame(pass);
+    if (!raster)
+        return raster.error();
 
-    if (!sameSource)
+    if (!pass.sameSource)
         m_sourceCopy = QImage();
-    m_blurRows = std::move(blurRows);
+    m_blurRows = std::move(pass.blurRows);
     m_source = source;
-    m_redactions = std::move(redactions);
+    m_redactions = std::move(pass.redactions);
     m_background = background;
     m_backgroundStyle = style;
-    m_layout = layout;
-    m_raster = std::move(raster);
+    m_layout = pass.layout;
+    const QRect rasterArea = pass.changed;
+    m_raster = std::move(*raster);
     Q_EMIT rasterChanged(rasterArea);
     return {};
+}
+
+Error AnnotationPreviewCache::abandon(Pass &pass, Error error, bool rowsStillValid)
+{
+    // The rows pass is kept only while it still belongs to the cached redactions.
+    if (rowsStillValid && pass.sameSource)
+        m_blurRows = std::move(pass.blurRows);
+    return error;
+}
+
+// The blurred pixels come from the rows pass of the blur's input, made once for the source and
+// then redone only for the rows a pixelation change touches.
+Expected<void> AnnotationPreviewCache::updateBlurRows(Pass &pass)
+{
+    const QRect whole(QPoint(0, 0), pass.source.size());
+    pass.blurRows = pass.sameSource ? std::move(m_blurRows) : QImage();
+    pass.change = RedactionChange{whole, whole};
+    if (pass.incremental)
+        pass.change = m_redactions == pass.redactions
+                          ? RedactionChange{}
+                          : redactionChange(m_redactions, pass.redactions, pass.source.size());
+    if (pass.blurRows.isNull()) {
+        Expected<QImage> rows = blurInputRows(pass.source, pass.redactions);
+        if (!rows)
+            return rows.error();
+        pass.blurRows = std::move(*rows);
+    } else if (!pass.change.pixelated.isEmpty()) {
+        const Expected<void> updated =
+            updateBlurInputRows(pass.blurRows, pass.source, pass.redactions, pass.change.pixelated.top(),
+                                pass.change.pixelated.bottom() + 1);
+        if (!updated)
+            return abandon(pass, updated.error(), false);
+    }
+    return {};
+}
+
+// The cached redacted image with only the changed area rendered again.
+Expected<void> AnnotationPreviewCache::redactInPlace(Pass &pass)
+{
+    pass.changed = pass.change.area;
+    QImage &slot = redacted();
+    if (pass.changed.isEmpty()) {
+        pass.image = std::move(slot);
+    } else if (pass.redactions.isEmpty()) {
+        // Back to the source itself; the buffer, restored to its pixels, waits for the next
+        // redaction.
+        QImage buffer = std::move(slot);
+        if (buffer.isDetached() && buffer.format() == QImage::Format_ARGB32_Premultiplied &&
+            renderRedactions(buffer, pass.source, {}, pass.changed, pass.blurRows))
+            m_sourceCopy = std::move(buffer);
+        pass.image = pass.source;
+    } else {
+        // Written in place when nobody else holds the pixels (the source itself never is).
+        QImage buffer = std::move(slot);
+        if (!buffer.isDetached() || buffer.format() != QImage::Format_ARGB32_Premultiplied ||
+            buffer.cacheKey() == pass.source.cacheKey())
+            buffer = privateCopy(buffer);
+        const Expected<void> rendered =
+            renderRedactions(buffer, pass.source, pass.redactions, pass.changed, pass.blurRows);
+        if (!rendered) {
+            // The buffer's pixels are still those of the cached redactions.
+            if (!buffer.isNull())
+                slot = std::move(buffer);
+            else
+                slot = pass.source;
+            return abandon(pass, rendered.error(), !pass.rowsForNew);
+        }
+        pass.image = std::move(buffer);
+    }
+    return {};
+}
+
+Expected<void> AnnotationPreviewCache::redactFromScratch(Pass &pass)
+{
+    if (pass.redactions.isEmpty()) {
+        pass.image = pass.source;
+        return {};
+    }
+    QImage buffer = privateCopy(pass.source);
+    if (buffer.isNull())
+        return abandon(pass, CaptureError::emptyCapture, !pass.rowsForNew);
+    const Expected<void> rendered =
+        renderRedactions(buffer, pass.source, pass.redactions, pass.changed, pass.blurRows);
+    if (!rendered)
+        return abandon(pass, rendered.error(), !pass.rowsForNew);
+    pass.image = std::move(buffer);
+    return {};
+}
+
+// The raster for the redacted image; an unchanged frame is composed again only where the
+// redacted image changed. Leaves in pass.changed the area of the raster that changed.
+Expected<AnnotationPreviewCache::Raster> AnnotationPreviewCache::frame(Pass &pass)
+{
+    Raster raster{QImage(), QRectF(0, 0, 1, 1), QRectF(0, 0, 1, 1), 0};
+    if (!pass.background) {
+        const bool sameFrame = pass.incremental && !m_background;
+        if (!sameFrame)
+            pass.changed = QRect(QPoint(0, 0), pass.source.size());
+        raster.image = std::move(pass.image);
+        m_redacted = QImage();
+        return raster;
+    }
+    const BackgroundLayout &layout = *pass.layout;
+    const bool sameFrame = pass.incremental && m_background && m_backgroundStyle == pass.style;
+    if (sameFrame) {
+        QImage canvas = std::move(m_raster->image);
+        if (!canvas.isDetached()) {
+            Expected<QImage> copy = bitmapRepresentation(canvas);
+            if (copy)
+                canvas = std::move(*copy);
+        }
+        const Expected<QRect> composed =
+            composeBackgroundArea(canvas, pass.image, layout, pass.style, pass.changed);
+        if (!composed) {
+            m_raster->image = std::move(canvas);
+            redacted() = std::move(pass.image);
+            return abandon(pass, composed.error(), !pass.rowsForNew);
+        }
+        raster.image = std::move(canvas);
+        pass.changed = *composed;
+    } else {
+        Expected<QImage> composed = composeBackground(pass.image, layout, pass.style);
+        if (!composed) {
+            if (pass.incremental)
+                redacted() = std::move(pass.image);
+            return abandon(pass, composed.error(), !pass.rowsForNew);
+        }
+        raster.image = std::move(*composed);
+        pass.changed = raster.image.rect();
+    }
+    raster.sourceFrame = layout.sourceFrame();
+    raster.contentFrame = layout.contentFrame();
+    raster.cornerRadiusFraction = layout.cornerRadiusFraction();
+    m_redacted = std::move(pass.image);
+    return raster;
 }
 
 } // namespace lumisnap

@@ -60,6 +60,14 @@ Q_SIGNALS:
     void rasterChanged(const QRect &area);
 
 private:
+    struct Pass;
+    // The steps of update(); each fails with everything cached as it was (see abandon()).
+    Expected<void> updateBlurRows(Pass &pass);
+    Expected<void> redactInPlace(Pass &pass);
+    Expected<void> redactFromScratch(Pass &pass);
+    Expected<Raster> frame(Pass &pass);
+    Error abandon(Pass &pass, Error error, bool rowsStillValid);
+
     // The base image with the redactions applied: the raster itself without background.
     QImage &redacted() { return m_background ? m_redacted : m_raster->image; }
     // A private, writable copy of `image` (the prepared one when it is a copy of the source).

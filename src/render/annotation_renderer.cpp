@@ -141,6 +141,116 @@ Expected<QImage> pixelatedPart(const QImage &base, const QRect &part, const std:
     return copy;
 }
 
+// The blurred pixels of each blur mark within `area`, made from `blurRows` by the columns pass
+// before any pixel is written: patches[i] holds rects[i] of the blurred image (empty where mark
+// i misses the area).
+struct BlurPatches {
+    std::vector<QImage> patches;
+    std::vector<QRect> rects;
+};
+
+std::optional<BlurPatches> blurPatches(const BlurMarks &marks, const QRect &area, const QImage &blurRows,
+                                       QSize size)
+{
+    const double sigma = blurSigma(size);
+    BlurPatches result{std::vector<QImage>(marks.footprints.size()),
+                       std::vector<QRect>(marks.footprints.size())};
+    QRect bounds;
+    qint64 columns = 0;
+    for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
+        result.rects[i] = marks.footprints[i].intersected(area);
+        bounds |= result.rects[i];
+        columns += result.rects[i].width();
+    }
+    if (!bounds.isEmpty() && blurRows.size() != size)
+        return std::nullopt;
+    // A column costs about the same whichever of its rows are kept: when the regions' columns add
+    // up to more than their bounds have, one pass over the bounds serves every region.
+    const bool together = !bounds.isEmpty() && columns > bounds.width();
+    const QImage shared = together ? gaussianBlurColumns(blurRows, sigma, bounds) : QImage();
+    for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
+        if (result.rects[i].isEmpty())
+            continue;
+        if (together) {
+            result.rects[i] = bounds;
+            result.patches[i] = shared;
+        } else {
+            result.patches[i] = gaussianBlurColumns(blurRows, sigma, result.rects[i]);
+        }
+        if (result.patches[i].isNull())
+            return std::nullopt;
+    }
+    return result;
+}
+
+// Per pixel of one row of the area: how much of the unblurred pixel remains, and a patch that
+// holds its blurred value.
+struct RowCoverage {
+    std::vector<float> keep;
+    std::vector<int> patchAt;
+    int from = 0; // the covered pixels of the row: [from, to)
+    int to = 0;
+};
+
+// Fills `coverage` for row `y` of `area`; false when no blur mark covers any of it.
+bool blurCoverage(RowCoverage &coverage, int y, const QRect &area, const BlurMarks &marks,
+                  const std::vector<QRect> &patchRects)
+{
+    const int x0 = area.left();
+    const int x1 = area.right() + 1;
+    bool touched = false;
+    coverage.from = x1;
+    coverage.to = x0;
+    for (std::size_t i = 0; i < marks.regions.size(); ++i) {
+        const QRectF &r = marks.regions[i];
+        const double cy = overlap(y, r.top(), r.bottom());
+        if (cy <= 0 || patchRects[i].isEmpty())
+            continue;
+        const int left = std::max(x0, int(std::floor(r.left())));
+        const int right = std::min(x1, int(std::ceil(r.right())));
+        if (left >= right)
+            continue;
+        if (!touched) {
+            coverage.keep.assign(std::size_t(area.width()), 1.0f);
+            coverage.patchAt.assign(std::size_t(area.width()), -1);
+        }
+        touched = true;
+        coverage.from = std::min(coverage.from, left);
+        coverage.to = std::max(coverage.to, right);
+        for (int x = left; x < right; ++x) {
+            coverage.keep[x - x0] *= float(1.0 - cy * overlap(x, r.left(), r.right()));
+            if (coverage.patchAt[x - x0] < 0)
+                coverage.patchAt[x - x0] = int(i);
+        }
+    }
+    return touched;
+}
+
+// Mixes the blurred pixels into row `y` (`dst`) by their coverage.
+void mixBlurredRow(quint32 *dst, int y, int x0, const RowCoverage &coverage, const BlurPatches &blurred)
+{
+    for (int x = coverage.from; x < coverage.to; ++x) {
+        const float k = coverage.keep[x - x0];
+        if (k >= 1)
+            continue;
+        const auto i = std::size_t(coverage.patchAt[x - x0]);
+        const QRect &rect = blurred.rects[i];
+        const quint32 pixel = reinterpret_cast<const quint32 *>(
+            blurred.patches[i].constScanLine(y - rect.top()))[x - rect.left()];
+        if (k <= 0) {
+            dst[x] = pixel;
+        } else {
+            quint32 mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const float a = float((dst[x] >> shift) & 0xff);
+                const float b = float((pixel >> shift) & 0xff);
+                mixed |= quint32(std::lround(b + (a - b) * k)) << shift;
+            }
+            dst[x] = mixed;
+        }
+    }
+}
+
 // Writes `area` of `target`: the pixelated image, which `window` holds from `windowOrigin` on,
 // with the blur marks' regions replaced by the same pixels of the blurred image, which the
 // columns pass makes from `blurRows` (the rows pass of the whole pixelated image). Partly
@@ -150,58 +260,24 @@ Expected<QImage> pixelatedPart(const QImage &base, const QRect &part, const std:
 bool applyBlurs(QImage &target, const QImage &window, QPoint windowOrigin, const QRect &area,
                 const BlurMarks &marks, const QImage &blurRows)
 {
+    const std::optional<BlurPatches> blurred = blurPatches(marks, area, blurRows, target.size());
+    if (!blurred)
+        return false;
     const bool inPlace = &window == &target;
     // An opaque window's pixels are premultiplied ones once their alpha byte is set.
     const bool opaque = window.format() == QImage::Format_RGB32;
-    // Each region's blurred pixels within the area, made before any pixel is written.
-    const double sigma = blurSigma(target.size());
-    std::vector<QImage> patches(marks.footprints.size());
-    std::vector<QRect> patchRects(marks.footprints.size());
-    QRect bounds;
-    qint64 columns = 0;
-    for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
-        patchRects[i] = marks.footprints[i].intersected(area);
-        bounds |= patchRects[i];
-        columns += patchRects[i].width();
-    }
-    if (!bounds.isEmpty() && blurRows.size() != target.size())
-        return false;
-    // A column costs about the same whichever of its rows are kept: when the regions' columns add
-    // up to more than their bounds have, one pass over the bounds serves every region.
-    const bool together = !bounds.isEmpty() && columns > bounds.width();
-    const QImage shared = together ? gaussianBlurColumns(blurRows, sigma, bounds) : QImage();
-    for (std::size_t i = 0; i < marks.footprints.size(); ++i) {
-        if (patchRects[i].isEmpty())
-            continue;
-        if (together) {
-            patchRects[i] = bounds;
-            patches[i] = shared;
-        } else {
-            patches[i] = gaussianBlurColumns(blurRows, sigma, patchRects[i]);
-        }
-        if (patches[i].isNull())
-            return false;
-    }
-
     const int x0 = area.left();
-    const int x1 = area.right() + 1;
     const int w = area.width();
     uchar *targetBits = target.bits();
     const qsizetype targetStride = target.bytesPerLine();
     const uchar *windowBits = window.constBits();
     const qsizetype windowStride = window.bytesPerLine();
-    struct Scratch {
-        std::vector<float> keep;  // per pixel of a row: how much of the unblurred pixel remains
-        std::vector<int> patchAt; // per pixel of a row: a patch that holds its blurred value
-    };
     // Mixing is light work per pixel: threads pay off on smaller areas than for the blur.
     const int threads = threadsFor(qint64(area.width()) * area.height() * 4);
-    std::vector<Scratch> scratch(threads);
+    std::vector<RowCoverage> scratch(threads);
     constexpr int kRowsPerItem = 16;
     parallelFor((area.height() + kRowsPerItem - 1) / kRowsPerItem, threads, [&](int item, int worker) {
-        Scratch &s = scratch[worker];
-        s.keep.resize(w);
-        s.patchAt.resize(w);
+        RowCoverage &coverage = scratch[worker];
         const int yEnd = std::min(area.bottom() + 1, area.top() + (item + 1) * kRowsPerItem);
         for (int y = area.top() + item * kRowsPerItem; y < yEnd; ++y) {
             auto *dst = reinterpret_cast<quint32 *>(targetBits + y * targetStride);
@@ -210,56 +286,12 @@ bool applyBlurs(QImage &target, const QImage &window, QPoint windowOrigin, const
                                    std::ptrdiff_t(x0 - windowOrigin.x()) * 4;
                 std::memcpy(dst + x0, src, std::size_t(w) * 4);
                 if (opaque) {
-                    for (int x = x0; x < x1; ++x)
+                    for (int x = x0; x < x0 + w; ++x)
                         dst[x] |= 0xff000000u;
                 }
             }
-            bool touched = false;
-            int from = x1, to = x0;
-            for (std::size_t i = 0; i < marks.regions.size(); ++i) {
-                const QRectF &r = marks.regions[i];
-                const double cy = overlap(y, r.top(), r.bottom());
-                if (cy <= 0 || patchRects[i].isEmpty())
-                    continue;
-                const int left = std::max(x0, int(std::floor(r.left())));
-                const int right = std::min(x1, int(std::ceil(r.right())));
-                if (left >= right)
-                    continue;
-                if (!touched) {
-                    std::fill(s.keep.begin(), s.keep.end(), 1.0f);
-                    std::fill(s.patchAt.begin(), s.patchAt.end(), -1);
-                }
-                touched = true;
-                from = std::min(from, left);
-                to = std::max(to, right);
-                for (int x = left; x < right; ++x) {
-                    s.keep[x - x0] *= float(1.0 - cy * overlap(x, r.left(), r.right()));
-                    if (s.patchAt[x - x0] < 0)
-                        s.patchAt[x - x0] = int(i);
-                }
-            }
-            if (!touched)
-                continue;
-            for (int x = from; x < to; ++x) {
-                const float k = s.keep[x - x0];
-                if (k >= 1)
-                    continue;
-                const int i = s.patchAt[x - x0];
-                const QRect &rect = patchRects[std::size_t(i)];
-                const quint32 blurred = reinterpret_cast<const quint32 *>(
-                    patches[std::size_t(i)].constScanLine(y - rect.top()))[x - rect.left()];
-                if (k <= 0) {
-                    dst[x] = blurred;
-                } else {
-                    quint32 mixed = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        const float a = float((dst[x] >> shift) & 0xff);
-                        const float b = float((blurred >> shift) & 0xff);
-                        mixed |= quint32(std::lround(b + (a - b) * k)) << shift;
-                    }
-                    dst[x] = mixed;
-                }
-            }
+            if (blurCoverage(coverage, y, area, marks, blurred->rects))
+                mixBlurredRow(dst, y, x0, coverage, *blurred);
         }
     });
     return true;

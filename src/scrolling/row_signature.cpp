@@ -256,6 +256,8 @@ double overlapTexture(const Samples &last, int offset)
     return std::sqrt(std::max(0.0, variance));
 }
 
+// Kept whole: the bounds, the scoring under a falling cut and the ambiguity test share the
+// candidates' scores and the cut; apart they would pass them around for no clarity gained.
 Expected<OffsetMatch> findOffset(const Samples &last, const Samples &next, int minOverlap,
                                  const CancelCheck &cancel, SimdLevel level)
 {

@@ -219,6 +219,7 @@ void ScrollingPreviewView::paintEvent(QPaintEvent *)
 
 // --- ScrollingCaptureControls -----------------------------------------------------------------
 
+// Kept whole: builds the panel's widgets from top to bottom, in the order they appear.
 ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model, QWidget *parent)
     : QWidget(parent), m_model(&model)
 {

@@ -244,140 +244,163 @@ QCoro::Task<Expected<QImage>> ScrollingCaptureModel::waitAndCapture(QPointer<Scr
 
 QCoro::Task<> ScrollingCaptureModel::run(QPointer<ScrollingCaptureModel> self, CancellationToken token)
 {
-    // Every suspension may outlive the model: `self` is checked after each one.
-    const auto cancelled = [&token] {
-        return token.isCancelled();
-    };
-
-    if (!self->m_hasStarted) {
-        // The first real frame replaces the initial image: the selection may have changed since.
-        Expected<QImage> frame = co_await waitAndCapture(self, firstFrameDelay, token);
-        if (!self)
+    // Every suspension may outlive the model: each step checks `self` after each one.
+    if (!self->m_hasStarted && !co_await captureFirstFrame(self, token))
+        co_return;
+    int stillSections = 0;
+    for (;;) {
+        if (!co_await beginSection(self, token))
             co_return;
+        const bool scrolled = self->m_autoScroll;
+        const std::optional<AppendResult> appended = co_await captureSection(self, scrolled, token);
+        if (!appended)
+            co_return;
+        const std::optional<int> still =
+            co_await recordSection(self, *appended, scrolled, stillSections, token);
+        if (!still)
+            co_return;
+        stillSections = *still;
+    }
+}
+
+QCoro::Task<bool> ScrollingCaptureModel::captureFirstFrame(QPointer<ScrollingCaptureModel> self,
+                                                           CancellationToken token)
+{
+    // The selection may have changed since the initial image was taken.
+    Expected<QImage> frame = co_await waitAndCapture(self, firstFrameDelay, token);
+    if (!self)
+        co_return false;
+    if (!frame) {
+        co_await fail(self, frame.error(), token);
+        co_return false;
+    }
+    Expected<std::unique_ptr<AsyncScrollingImageStitcher>> stitcher = makeStitcher(*frame);
+    if (!stitcher) {
+        co_await fail(self, stitcher.error(), token);
+        co_return false;
+    }
+    self->m_stitcher = std::move(*stitcher);
+    self->setSections(1);
+    self->setPixelHeight(frame->height());
+    QImage preview = *frame;
+    if (self->m_rect.width() > 0)
+        preview.setDevicePixelRatio(preview.width() / self->m_rect.width());
+    self->setPreview(preview);
+    self->m_hasStarted = true;
+    co_return true;
+}
+
+QCoro::Task<bool> ScrollingCaptureModel::beginSection(QPointer<ScrollingCaptureModel> self,
+                                                      CancellationToken token)
+{
+    if (self->m_pauseRequested || self->m_finishRequested) {
+        if (self->m_phase == Phase::closed)
+            co_return false;
+        if (self->m_finishRequested) {
+            co_await complete(self, token);
+            co_return false;
+        }
+        self->setPhase(Phase::paused);
+        self->setStatus(pausedText);
+        co_return false;
+    }
+    if (token.isCancelled()) {
+        co_await fail(self, CancelledError::cancelled, token);
+        co_return false;
+    }
+    if (Expected<void> valid = self->m_driver->validate(); !valid) {
+        co_await fail(self, valid.error(), token);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<AppendResult>>
+ScrollingCaptureModel::captureSection(QPointer<ScrollingCaptureModel> self, bool scrolled,
+                                      CancellationToken token)
+{
+    if (scrolled) {
+        if (Expected<void> moved = self->m_driver->scroll(scrollDistance(self->m_rect.height())); !moved) {
+            co_await fail(self, moved.error(), token);
+            co_return std::nullopt;
+        }
+    }
+    std::chrono::milliseconds settle = scrolled ? scrollSettleDelay : manualPollDelay;
+    Expected<AppendResult> appended = ScrollingCaptureError::invalidImage;
+    for (int alignRetries = 0;; ++alignRetries) {
+        Expected<QImage> frame = co_await waitAndCapture(self, settle, token);
+        if (!self)
+            co_return std::nullopt;
         if (!frame) {
             co_await fail(self, frame.error(), token);
-            co_return;
+            co_return std::nullopt;
         }
-        Expected<std::unique_ptr<AsyncScrollingImageStitcher>> stitcher = makeStitcher(*frame);
-        if (!stitcher) {
-            co_await fail(self, stitcher.error(), token);
-            co_return;
-        }
-        self->m_stitcher = std::move(*stitcher);
-        self->setSections(1);
-        self->setPixelHeight(frame->height());
-        QImage preview = *frame;
-        if (self->m_rect.width() > 0)
-            preview.setDevicePixelRatio(preview.width() / self->m_rect.width());
-        self->setPreview(preview);
-        self->m_hasStarted = true;
+        appended = co_await self->m_stitcher->append(std::move(*frame), token);
+        if (!self)
+            co_return std::nullopt;
+        if (appended || !appended.error().is(ScrollingCaptureError::noOverlap) ||
+            alignRetries == maxAlignRetries)
+            break;
+        // A frame that could not be aligned is taken again after a pause.
+        settle = realignDelay;
     }
-
-    int idleSections = 0;
-    for (;;) {
-        // Section boundary.
-        if (self->m_pauseRequested || self->m_finishRequested) {
-            if (self->m_phase == Phase::closed)
-                co_return;
-            if (self->m_finishRequested) {
-                co_await complete(self, token);
-                co_return;
-            }
-            self->setPhase(Phase::paused);
-            self->setStatus(pausedText);
-            co_return;
-        }
-
-        if (cancelled()) {
-            co_await fail(self, CancelledError::cancelled, token);
-            co_return;
-        }
-        if (Expected<void> valid = self->m_driver->validate(); !valid) {
-            co_await fail(self, valid.error(), token);
-            co_return;
-        }
-
-        const bool scrolled = self->m_autoScroll;
-        if (scrolled) {
-            if (Expected<void> moved = self->m_driver->scroll(scrollDistance(self->m_rect.height()));
-                !moved) {
-                co_await fail(self, moved.error(), token);
-                co_return;
-            }
-        }
-        std::chrono::milliseconds settle = scrolled ? scrollSettleDelay : manualPollDelay;
-        Expected<AppendResult> appended = ScrollingCaptureError::invalidImage;
-        for (int alignRetries = 0;; ++alignRetries) {
-            Expected<QImage> frame = co_await waitAndCapture(self, settle, token);
-            if (!self)
-                co_return;
-            if (!frame) {
-                co_await fail(self, frame.error(), token);
-                co_return;
-            }
-            appended = co_await self->m_stitcher->append(std::move(*frame), token);
-            if (!self)
-                co_return;
-            if (appended || !appended.error().is(ScrollingCaptureError::noOverlap) ||
-                alignRetries == maxAlignRetries)
-                break;
-            // A frame that could not be aligned is taken again after a pause.
-            settle = realignDelay;
-        }
-        if (!appended) {
-            Error error = appended.error();
-            if (scrolled && error.is(ScrollingCaptureError::noOverlap))
-                error = self->m_driver->explainAlignmentFailure(error);
-            co_await fail(self, error, token);
-            co_return;
-        }
-
-        if (cancelled()) {
-            co_await fail(self, CancelledError::cancelled, token);
-            co_return;
-        }
-        if (self->m_phase == Phase::closed)
-            co_return;
-        self->setSections(appended->sections);
-        self->setPixelHeight(appended->pixelHeight);
-        if (scrolled)
-            self->m_driver->scrollMeasured(appended->addedRows);
-
-        if (appended->addedRows > 0) {
-            Expected<QImage> preview = co_await self->m_stitcher->makePreview(token);
-            if (!self)
-                co_return;
-            if (preview && cancelled())
-                preview = CancelledError::cancelled;
-            if (!preview) {
-                co_await fail(self, preview.error(), token);
-                co_return;
-            }
-            self->setPreview(*preview);
-            idleSections = 0;
-            continue;
-        }
-
-        if (self->m_autoScroll) {
-            if (idleSections + 1 < idleSectionsToStop) {
-                const bool rested = co_await self->m_driver->wait(idleDelay, token);
-                if (!self)
-                    co_return;
-                if (!rested) {
-                    co_await fail(self, CancelledError::cancelled, token);
-                    co_return;
-                }
-                ++idleSections;
-                continue;
-            }
-            self->setPhase(Phase::paused);
-            self->setStatus(self->m_sections >= 2 ? noMoreMovementText : didNotMoveText);
-            if (self->m_finishRequested)
-                co_await complete(self, token);
-            co_return;
-        }
-        // Manual scrolling is simply polled.
+    if (!appended) {
+        Error error = appended.error();
+        if (scrolled && error.is(ScrollingCaptureError::noOverlap))
+            error = self->m_driver->explainAlignmentFailure(error);
+        co_await fail(self, error, token);
+        co_return std::nullopt;
     }
+    co_return *appended;
+}
+
+QCoro::Task<std::optional<int>> ScrollingCaptureModel::recordSection(QPointer<ScrollingCaptureModel> self,
+                                                                     AppendResult appended, bool scrolled,
+                                                                     int stillSections,
+                                                                     CancellationToken token)
+{
+    if (token.isCancelled()) {
+        co_await fail(self, CancelledError::cancelled, token);
+        co_return std::nullopt;
+    }
+    if (self->m_phase == Phase::closed)
+        co_return std::nullopt;
+    self->setSections(appended.sections);
+    self->setPixelHeight(appended.pixelHeight);
+    if (scrolled)
+        self->m_driver->scrollMeasured(appended.addedRows);
+
+    if (appended.addedRows > 0) {
+        Expected<QImage> preview = co_await self->m_stitcher->makePreview(token);
+        if (!self)
+            co_return std::nullopt;
+        if (preview && token.isCancelled())
+            preview = CancelledError::cancelled;
+        if (!preview) {
+            co_await fail(self, preview.error(), token);
+            co_return std::nullopt;
+        }
+        self->setPreview(*preview);
+        co_return 0;
+    }
+    // Manual scrolling is simply polled.
+    if (!self->m_autoScroll)
+        co_return stillSections;
+    if (stillSections + 1 < idleSectionsToStop) {
+        const bool rested = co_await self->m_driver->wait(idleDelay, token);
+        if (!self)
+            co_return std::nullopt;
+        if (!rested) {
+            co_await fail(self, CancelledError::cancelled, token);
+            co_return std::nullopt;
+        }
+        co_return stillSections + 1;
+    }
+    self->setPhase(Phase::paused);
+    self->setStatus(self->m_sections >= 2 ? noMoreMovementText : didNotMoveText);
+    if (self->m_finishRequested)
+        co_await complete(self, token);
+    co_return std::nullopt;
 }
 
 } // namespace lumisnap

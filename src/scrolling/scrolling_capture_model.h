@@ -108,7 +108,21 @@ private:
     void setNeedsPermission(bool needs);
     void end(std::optional<QImage> image);
 
+    // The capture loop, one section at a time until it pauses, fails, finishes or is cancelled.
+    // Each step below takes a live `self` and reports when the loop ends (false, or none) after
+    // acting on why; `self` may be gone by then.
     static QCoro::Task<> run(QPointer<ScrollingCaptureModel> self, CancellationToken token);
+    // Captures the first real frame, which replaces the initial image.
+    static QCoro::Task<bool> captureFirstFrame(QPointer<ScrollingCaptureModel> self, CancellationToken token);
+    // Acts on a requested pause or finish, a cancellation or a target that is no longer in place.
+    static QCoro::Task<bool> beginSection(QPointer<ScrollingCaptureModel> self, CancellationToken token);
+    // One step: scrolls when `scrolled`, then captures the region and appends the frame.
+    static QCoro::Task<std::optional<AppendResult>> captureSection(QPointer<ScrollingCaptureModel> self,
+                                                                   bool scrolled, CancellationToken token);
+    // Shows a captured section; the number of sections in a row that showed no movement.
+    static QCoro::Task<std::optional<int>> recordSection(QPointer<ScrollingCaptureModel> self,
+                                                         AppendResult appended, bool scrolled,
+                                                         int stillSections, CancellationToken token);
     // Waits `delay`, checks that the target is still in place and captures the region: the frame,
     // or why there is none (cancelled when the wait was cut short or the task cancelled meanwhile).
     // The caller checks `self` afterwards.

@@ -99,6 +99,8 @@ Expected<std::unique_ptr<QFile>> openFrame(const QString &path)
 
 // Stitches the frames in the given order with the scrolling capture's stitcher and writes the
 // result. Nothing is written when any frame fails.
+// Kept whole: the command reads as the steps it prints, from parsing its arguments to writing
+// the file.
 int runStitchCommand(const QStringList &arguments, CommandStreams streams)
 {
     QCommandLineParser parser;

@@ -91,6 +91,7 @@ double strokeFactor(SymbolWeight weight)
 }
 
 // The program's own drawing of a symbol in the unit square, as strokes and fills.
+// Kept whole: one short case per symbol.
 void drawOwnSymbol(QPainter &p, TraySymbol symbol, const QRectF &box, const QColor &color,
                    SymbolWeight weight)
 {

@@ -118,6 +118,8 @@ std::optional<QList<Strut>> readStruts(xcb_connection_t *c, const Atoms &atoms,
 
 } // namespace
 
+// Kept whole: sends every request before awaiting any answer, then builds the screens from the
+// answers; the requests and their replies belong side by side.
 X11Platform::Layout X11Platform::layout() const
 {
     Layout result;
