@@ -29,6 +29,8 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
                      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     c.m_panel->setWindowTitle(QStringLiteral("Scrolling Capture"));
     c.m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is never the active window: its help texts show all the same.
+    c.m_panel->setAttribute(Qt::WA_AlwaysShowToolTips);
     auto *layout = new QVBoxLayout(c.m_panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
     c.m_controls = new ScrollingCaptureControls(*c.m_model, c.m_panel.get());
