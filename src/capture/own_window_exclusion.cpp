@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumisnap {
 
@@ -38,7 +39,7 @@ bool OwnWindowExclusion::covers(const QWindow &window, const QRect &rootRect)
     });
 }
 
-std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect)
+std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect, quint32 keep)
 {
     std::vector<QWindow *> covering;
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -46,15 +47,17 @@ std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect)
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || (window->windowStates() & Qt::WindowMinimized))
             continue;
+        if (keep != 0 && window->winId() == keep)
+            continue;
         if (OwnWindowExclusion::covers(*window, rootRect))
             covering.push_back(window);
     }
     return covering;
 }
 
-OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &platform)
+OwnWindowExclusion::OwnWindowExclusion(const QRect &rootRect, const Platform &platform, quint32 keep)
 {
-    std::vector<QWindow *> covering = ownWindowsMeeting(rootRect);
+    std::vector<QWindow *> covering = ownWindowsMeeting(rootRect, keep);
     if (covering.empty())
         return;
 
@@ -234,6 +237,29 @@ QCoro::Task<Expected<QImage>> cutWithoutOwnWindows(Platform &platform, DesktopPi
     co_return co_await pictures.cutFromNewPicture(rootRect);
 }
 
+// Grabs `rootRect` once the program's windows that meet it (but `keep`) are hidden and the screen
+// has settled without them, or, given `grab`, returns what that grabs then; the windows come back
+// afterwards.
+QCoro::Task<Expected<QImage>> grabWithOwnWindowsHidden(Platform &platform, QRect rootRect, quint32 keep = 0,
+                                                       std::function<Expected<QImage>()> grab = {})
+{
+    // What our windows show there now, to tell when the clients below them have repainted.
+    const Expected<QImage> shown = platform.grabRootRect(rootRect);
+    const OwnWindowExclusion exclusion(rootRect, platform, keep);
+    UncoveredAreas uncovered;
+    if (shown) {
+        uncovered.before = *shown;
+        for (const QRect &frame : exclusion.hiddenFrames()) {
+            if (const QRect area = frame.intersected(rootRect).translated(-rootRect.topLeft());
+                !area.isEmpty())
+                uncovered.areas.append(area);
+        }
+    }
+    Expected<QImage> settled =
+        co_await grabWhenSettled(platform, rootRect, exclusion.hiddenManagedWindows(), std::move(uncovered));
+    co_return grab ? grab() : std::move(settled);
+}
+
 } // namespace
 
 QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect rootRect,
@@ -250,20 +276,22 @@ QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect ro
                 co_await grabWithTransparentWindows(platform, rootRect, covering))
             co_return std::move(*grabbed);
     }
-    // What our windows show there now, to tell when the clients below them have repainted.
-    const Expected<QImage> shown = platform.grabRootRect(rootRect);
-    const OwnWindowExclusion exclusion(rootRect, platform);
-    UncoveredAreas uncovered;
-    if (shown) {
-        uncovered.before = *shown;
-        for (const QRect &frame : exclusion.hiddenFrames()) {
-            if (const QRect area = frame.intersected(rootRect).translated(-rootRect.topLeft());
-                !area.isEmpty())
-                uncovered.areas.append(area);
-        }
-    }
-    co_return co_await grabWhenSettled(platform, rootRect, exclusion.hiddenManagedWindows(),
-                                       std::move(uncovered));
+    co_return co_await grabWithOwnWindowsHidden(platform, rootRect);
+}
+
+QCoro::Task<Expected<QImage>> grabWindowWithoutOwnWindows(Platform &platform, quint32 windowNumber,
+                                                          QRect rootFrame)
+{
+    // Only what is on screen can be covered.
+    QRect onScreen;
+    for (const ScreenInfo &screen : platform.screens())
+        onScreen |= screen.rootGeometry.intersected(rootFrame);
+    if (platform.isCompositing() || onScreen.isEmpty() || ownWindowsMeeting(onScreen, windowNumber).empty())
+        co_return platform.grabWindow(windowNumber);
+    // The settled frame only tells when the screen shows the window without them.
+    co_return co_await grabWithOwnWindowsHidden(platform, onScreen, windowNumber, [&platform, windowNumber] {
+        return platform.grabWindow(windowNumber);
+    });
 }
 
 } // namespace lumisnap

@@ -20,7 +20,8 @@ namespace lumisnap {
 // it. Without a QGuiApplication there are no own windows and nothing is hidden.
 class OwnWindowExclusion {
 public:
-    OwnWindowExclusion(const QRect &rootRect, const Platform &platform);
+    // `keep` (a window number) stays shown even when it meets the rectangle.
+    OwnWindowExclusion(const QRect &rootRect, const Platform &platform, quint32 keep = 0);
     ~OwnWindowExclusion();
 
     OwnWindowExclusion(const OwnWindowExclusion &) = delete;
@@ -71,8 +72,9 @@ QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect
 inline constexpr std::chrono::milliseconds settleInterval{20};
 inline constexpr std::chrono::milliseconds settleDeadline{1000};
 
-// The program's visible, non-minimised top-level windows whose frames meet `rootRect`.
-std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect);
+// The program's visible, non-minimised top-level windows whose frames meet `rootRect`, but for
+// the window numbered `keep`.
+std::vector<QWindow *> ownWindowsMeeting(const QRect &rootRect, quint32 keep = 0);
 
 // Grabs `rootRect` without the program's own windows. Where a compositing manager runs, the
 // windows that meet the rectangle stay mapped, in place, in the stacking order and focused as
@@ -87,5 +89,13 @@ QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect ro
                                                     IncomingImage *incoming = nullptr);
 
 inline constexpr std::chrono::milliseconds transparencyDeadline{500};
+
+// Platform::grabWindow without the program's own windows. A compositing manager keeps every
+// window's contents whatever lies above it; without one the server reads a window from the
+// screen, so the program's windows that meet `rootFrame` (the window's frame, root coordinates)
+// are hidden until the screen has settled without them (as for grabWithoutOwnWindows) and come
+// back after the grab. The window itself stays shown when it is one of them.
+QCoro::Task<Expected<QImage>> grabWindowWithoutOwnWindows(Platform &platform, quint32 windowNumber,
+                                                          QRect rootFrame);
 
 } // namespace lumisnap

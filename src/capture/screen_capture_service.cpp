@@ -93,7 +93,15 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureWindowImage(quint32 w
     Platform &platform = *m_platform;
     if (!platform.preflightScreenCaptureAccess())
         co_return CaptureError::accessDenied;
-    Expected<QImage> raster = platform.grabWindow(windowNumber);
+    const QList<PlatformWindow> windows = platform.windows();
+    const auto window = std::find_if(windows.begin(), windows.end(),
+                                     [&](const PlatformWindow &w) { return w.number == windowNumber; });
+    // Our own windows stay out of it, as out of every capture.
+    Expected<QImage> raster = CaptureError::emptyCapture;
+    if (window != windows.end())
+        raster = co_await grabWindowWithoutOwnWindows(platform, windowNumber, window->bounds);
+    else
+        raster = platform.grabWindow(windowNumber);
     if (!raster)
         co_return raster.error();
     if (raster->isNull())
@@ -102,9 +110,6 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureWindowImage(quint32 w
     // The window's pixels are root pixels; its size in points follows from the backing scale of
     // the screen that holds the centre of its frame.
     double scale = 1.0;
-    const QList<PlatformWindow> windows = platform.windows();
-    const auto window = std::find_if(windows.begin(), windows.end(),
-                                     [&](const PlatformWindow &w) { return w.number == windowNumber; });
     if (window != windows.end()) {
         for (const ScreenInfo &screen : platform.screens()) {
             if (screen.rootGeometry.contains(window->bounds.center())) {

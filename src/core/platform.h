@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -159,6 +160,20 @@ public:
     // Gives back memory kept only to make the next grab faster (buffers of earlier grabs). Called
     // once the program holds no captures; the next grab then allocates afresh.
     virtual void releaseIdleMemory() {}
+    // Lets every click and wheel event through one of this program's windows to whatever lies
+    // below it (an empty input shape), whatever the toolkit set before.
+    virtual void makeInputTransparent(quint32 windowNumber) { (void)windowNumber; }
+    // Asks window managers to give one of this program's floating panels a title bar with a close
+    // button only: no minimise, no maximise. Call it before the window is shown.
+    virtual void setClosablePanelHints(quint32 windowNumber) { (void)windowNumber; }
+    // The frame the window manager puts around one of this program's windows, in pixels (left,
+    // top, right, bottom). Before the window is shown it is asked for, and awaited a moment;
+    // none when no window manager tells.
+    virtual std::optional<QMargins> frameExtents(quint32 windowNumber)
+    {
+        (void)windowNumber;
+        return std::nullopt;
+    }
 
     // --- Synthetic input ---------------------------------------------------------------------
     // Whether this process may post input events (the XTEST extension is present).
@@ -168,6 +183,8 @@ public:
     // down (towards the end of a document), negative ones up.
     virtual Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) = 0;
     virtual QPoint pointerRootPosition() const = 0;
+    // Whether the primary (left) pointer button is held down right now, whichever window has it.
+    virtual bool primaryButtonDown() const { return false; }
     virtual void warpPointer(const QPoint &rootPoint) = 0;
 
     // --- Desktop -----------------------------------------------------------------------------

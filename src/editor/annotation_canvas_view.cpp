@@ -28,6 +28,9 @@ constexpr double kShadowOffset = 8;
 constexpr double kDraftCornerRadius = 4;
 // The text field's width.
 constexpr int kTextFieldWidth = 220;
+// Where a frameless QLineEdit aligned to the top draws its text: this far right of and below its
+// own top-left corner (its fixed inner margins).
+constexpr QPoint kTextFieldTextOffset(2, 1);
 
 } // namespace
 
@@ -36,7 +39,7 @@ AnnotationTextField::AnnotationTextField(QWidget *parent) : QLineEdit(parent)
     setFrame(false);
     setAutoFillBackground(false);
     setPlaceholderText(QStringLiteral("Text"));
-    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextMargins(0, 0, 0, 0);
     setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -253,11 +256,9 @@ void AnnotationCanvasView::syncTextField()
     m_textField->setPalette(colours);
     if (m_textField->text() != editing->text)
         m_textField->setText(editing->text);
-    const QPointF at = g.canvasPoint(editing->start);
-    const int height = m_textField->sizeHint().height();
-    // Left edge at the start point; vertical centre half a font size below it.
-    m_textField->setGeometry(int(std::lround(at.x())), int(std::lround(at.y() + size / 2 - height / 2.0)),
-                             kTextFieldWidth, height);
+    // The typed text's top-left corner on the start point, where the mark draws it once committed.
+    const QPoint at = g.canvasPoint(editing->start).toPoint() - kTextFieldTextOffset;
+    m_textField->setGeometry(at.x(), at.y(), kTextFieldWidth, m_textField->sizeHint().height());
     m_textField->show();
 }
 

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
+
 namespace lumisnap {
 
 Expected<std::unique_ptr<ScrollingCaptureWindowController>>
@@ -29,6 +31,8 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
                      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     c.m_panel->setWindowTitle(QStringLiteral("Scrolling Capture"));
     c.m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is never the active window: its help texts show all the same.
+    c.m_panel->setAttribute(Qt::WA_AlwaysShowToolTips);
     auto *layout = new QVBoxLayout(c.m_panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
     c.m_controls = new ScrollingCaptureControls(*c.m_model, c.m_panel.get());
@@ -56,6 +60,9 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
         window->winId(); // creates the native window now, to watch when it is exposed
         window->windowHandle()->installEventFilter(&c);
     }
+    // A title and a close button, nothing more; the outline lets every click through.
+    platform.setClosablePanelHints(quint32(c.m_panel->winId()));
+    platform.makeInputTransparent(quint32(c.m_outline->winId()));
     c.place();
     c.m_outline->show();
     c.m_outline->raise();
@@ -85,10 +92,44 @@ void ScrollingCaptureWindowController::place()
     const std::optional<ScreenInfo> screen =
         ScreenCaptureService(m_platform).screenContaining(m_model->rect());
     const QRectF visible = screen ? screen->visibleFrame : QRectF(0, 0, 1440, 900);
-    m_placedFrameSize = m_panel->frameGeometry().size();
+    m_placedFrameSize = panelFrameSize();
     const QSizeF size(m_placedFrameSize);
     m_panelFrame = QRectF(controlsPanelOrigin(visible, m_model->rect(), size), size);
-    m_panel->move(globalToQtRect(m_platform, m_panelFrame).topLeft());
+    const QPoint frameTopLeft = globalToQtRect(m_platform, m_panelFrame).topLeft();
+    if (qtKnowsTheFrame()) {
+        m_panel->move(frameTopLeft);
+    } else {
+        // Qt would take a frame position for the panel's own: place the panel inside the frame.
+        const QMargins frame = toldFrame();
+        m_panel->setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), m_panel->size()));
+    }
+}
+
+bool ScrollingCaptureWindowController::qtKnowsTheFrame() const
+{
+    return m_panel->frameGeometry().size() != m_panel->size();
+}
+
+QSize ScrollingCaptureWindowController::panelFrameSize()
+{
+    if (qtKnowsTheFrame())
+        return m_panel->frameGeometry().size();
+    const QMargins frame = toldFrame();
+    return m_panel->size().grownBy(frame);
+}
+
+QMargins ScrollingCaptureWindowController::toldFrame()
+{
+    // Qt learns the window manager's frame only once the panel is on screen: ask for it, so that
+    // the panel goes to its place with its title bar from the start.
+    if (!m_frameExtents)
+        m_frameExtents = m_platform.frameExtents(quint32(m_panel->winId())).value_or(QMargins());
+    const double ratio = m_panel->devicePixelRatioF();
+    const auto points = [ratio](int pixels) {
+        return int(std::lround(pixels / ratio));
+    };
+    return QMargins(points(m_frameExtents->left()), points(m_frameExtents->top()),
+                    points(m_frameExtents->right()), points(m_frameExtents->bottom()));
 }
 
 bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *event)
@@ -99,8 +140,10 @@ bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *eve
         if (event->type() == QEvent::Expose && window->isExposed() && !m_floating.contains(window)) {
             m_floating.append(window);
             m_platform.setFloatingWindowState(quint32(window->winId()));
+            if (window == m_outline->windowHandle())
+                m_platform.makeInputTransparent(quint32(window->winId()));
             // The window manager's frame is known now: place the panel again with it.
-            if (window == m_panel->windowHandle() && m_panel->frameGeometry().size() != m_placedFrameSize)
+            if (window == m_panel->windowHandle() && panelFrameSize() != m_placedFrameSize)
                 place();
         } else if (event->type() == QEvent::Hide) {
             m_floating.removeAll(window);
@@ -119,7 +162,7 @@ bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *eve
         case QEvent::Resize:
         case QEvent::Show:
             // The window manager's frame arrives after the panel is shown: place it again with it.
-            if (m_panel->frameGeometry().size() != m_placedFrameSize)
+            if (panelFrameSize() != m_placedFrameSize)
                 place();
             break;
         default:

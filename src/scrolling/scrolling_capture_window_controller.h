@@ -7,12 +7,14 @@
 #include "scrolling/scrolling_capture_model.h"
 #include "scrolling/scrolling_outline_window.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QSizeF>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumisnap {
 
@@ -50,6 +52,11 @@ protected:
 private:
     ScrollingCaptureWindowController(std::unique_ptr<ScrollingCaptureModel> model, Platform &platform);
     void place();
+    // The panel's frame size: as Qt knows it, else its content with the frame the platform told.
+    QSize panelFrameSize();
+    bool qtKnowsTheFrame() const;
+    // The frame the platform told, in Qt's units (asked for once).
+    QMargins toldFrame();
 
     std::unique_ptr<ScrollingCaptureModel> m_model;
     Platform &m_platform;
@@ -58,7 +65,8 @@ private:
     std::unique_ptr<ScrollingOutlineWindow> m_outline;
     QRectF m_panelFrame;
     QSize m_placedFrameSize;
-    QList<QObject *> m_floating; // shown windows already made floating
+    std::optional<QMargins> m_frameExtents; // pixels, as the platform told
+    QList<QObject *> m_floating;            // shown windows already made floating
 };
 
 // The store's factory for scrolling captures on this platform.

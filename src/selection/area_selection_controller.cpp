@@ -113,7 +113,29 @@ Expected<void> AreaSelectionOverlayController::presentOverlays(const QList<Froze
     m_keyView->activateWindow();
     m_keyView->setFocus();
     m_grab = std::make_unique<OverlayInputGrab>(*m_keyView);
+    if (m_platform.primaryButtonDown())
+        watchHeldButton();
     return {};
+}
+
+void AreaSelectionOverlayController::watchHeldButton()
+{
+    m_heldButton.setInterval(heldButtonInterval);
+    connect(&m_heldButton, &QTimer::timeout, this, [this] {
+        if (m_hasFinished) {
+            m_heldButton.stop();
+            return;
+        }
+        if (m_platform.primaryButtonDown())
+            return;
+        m_heldButton.stop();
+        for (const Overlay &overlay : m_windows) {
+            if (overlay.view->startPoint())
+                return; // a drag the overlays saw begin ends on their own release
+        }
+        finish(); // may release this controller
+    });
+    m_heldButton.start();
 }
 
 AreaSelectionView *AreaSelectionOverlayController::inputTarget(QPointF globalPosition, bool buttonsDown)
@@ -151,6 +173,7 @@ QList<AreaSelectionView *> AreaSelectionOverlayController::views() const
 
 void AreaSelectionOverlayController::closeWindows()
 {
+    m_heldButton.stop();
     m_grab.reset();
     m_keyView = nullptr;
     m_windows.clear();

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     // How long a selection started from a menu waits before it reads the screens, so that the
     // menu has closed and what it covered has been repainted.
     static constexpr std::chrono::milliseconds menuCloseDelay{150};
+    // How often a button already held when the overlays came up is looked at until its release.
+    static constexpr std::chrono::milliseconds heldButtonInterval{20};
 
     AreaSelectionOverlayController(AreaSelectionRequest request, ScreenCaptureService captureService,
                                    Platform &platform, AlertPresenter &alerts,
@@ -67,6 +70,9 @@ private:
     // The overlay that handles a pointer event at `globalPosition` (Qt's global coordinates).
     AreaSelectionView *inputTarget(QPointF globalPosition, bool buttonsDown);
     void closeWindows();
+    // A button pressed before the overlays came up is released where they may not see it (another
+    // program held the pointer): that release, without a start point, cancels.
+    void watchHeldButton();
 
     AreaSelectionRequest m_request;
     ScreenCaptureService m_captureService;
@@ -78,6 +84,7 @@ private:
     bool m_hasFinished = false;
     AreaSelectionView *m_keyView = nullptr;
     std::unique_ptr<OverlayInputGrab> m_grab;
+    QTimer m_heldButton;
 };
 
 // The factory the store builds area selections with. A selection waits for the menu to close when

@@ -64,9 +64,10 @@ WindowHighlightLayout layoutWindowHighlight(const QRectF &globalBounds, const QR
     // Worked out in the global space (y up), where the label's lower edge is the larger of the
     // two places it may take; QRectF's top() is the lower edge there and bottom() the upper.
     const QRectF r = globalBounds.normalized();
-    // The label stays inside the window, labelMargin from its left and right edges.
+    // The text is as wide as the window less the margins at most (it is clipped there); the label
+    // pads it on both sides.
     const double labelWidth =
-        std::min(r.width() - 2 * S::labelMargin, textSize.width() + 2 * S::labelHorizontalPadding);
+        std::min(r.width() - 2 * S::labelMargin, textSize.width()) + 2 * S::labelHorizontalPadding;
     const double labelHeight = textSize.height() + 2 * S::labelVerticalPadding;
     const QRectF label(r.left() + S::labelMargin,
                        std::max(r.bottom() - labelHeight - S::labelMargin, r.top() + S::labelMargin),

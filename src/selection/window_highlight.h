@@ -55,7 +55,8 @@ QString windowLabelText(const WindowInfo &window);
 // The highlight of a window with `globalBounds` on the screen whose frame is `screenFrame`, for a
 // label text measuring `textSize`. The label sits labelMargin inside the window's top-left
 // corner; on a window too short for that it keeps labelMargin above the bottom edge instead.
-// Its width follows the text, up to the window's width less the margins.
+// Its text is as wide as the title, up to the window's width less the margins (a longer title is
+// clipped there), and the label pads it by labelHorizontalPadding on either side.
 WindowHighlightLayout layoutWindowHighlight(const QRectF &globalBounds, const QRectF &screenFrame,
                                             QSizeF textSize);
 

@@ -173,13 +173,11 @@ void WindowSelectionView::paintEvent(QPaintEvent *event)
     painter.setPen(Qt::NoPen);
     painter.setBrush(S::labelColor());
     painter.drawRoundedRect(layout.label, S::labelCornerRadius, S::labelCornerRadius);
-    const QFont font = S::labelFont();
-    const QFontMetricsF metrics(font, this);
-    painter.setFont(font);
+    painter.setFont(S::labelFont());
     painter.setPen(S::labelTextColor());
-    painter.drawText(
-        layout.text, Qt::AlignLeft | Qt::AlignVCenter,
-        metrics.elidedText(windowLabelText(*m_highlightedWindow), Qt::ElideRight, layout.text.width()));
+    // A title longer than the window is cut off at the text rectangle's edge, not elided.
+    painter.setClipRect(layout.text);
+    painter.drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter, windowLabelText(*m_highlightedWindow));
 }
 
 } // namespace lumisnap

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace lumisnap {
 
 namespace {
@@ -125,8 +127,24 @@ QFrame *divider()
     return line;
 }
 
-// A read-only row: symbol, title, and the value on the right.
-QWidget *valueRow(const QString &title, const QString &detail, const QString &symbolName,
+// A value that is read again whenever it is drawn, so that it never shows a stale value.
+class LiveValueLabel : public QLabel {
+public:
+    explicit LiveValueLabel(std::function<QString()> read) : m_read(std::move(read)) { setText(m_read()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        setText(m_read()); // nothing happens when the value is the same
+        QLabel::paintEvent(event);
+    }
+
+private:
+    std::function<QString()> m_read;
+};
+
+// A read-only row: symbol, title, and the value (read when drawn) on the right.
+QWidget *valueRow(const QString &title, std::function<QString()> read, const QString &symbolName,
                   const QString &detailObjectName)
 {
     auto *row = new QWidget;
@@ -137,7 +155,9 @@ QWidget *valueRow(const QString &title, const QString &detail, const QString &sy
     layout->addWidget(symbol(symbolName, accentBlue(), 16, 24));
     layout->addWidget(textLabel(title));
     layout->addStretch(1);
-    QLabel *value = textLabel(detail, TextStyle::body, true);
+    auto *value = new LiveValueLabel(std::move(read));
+    applyTextStyle(value, TextStyle::body);
+    value->setForegroundRole(QPalette::PlaceholderText);
     value->setObjectName(detailObjectName);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(value);
@@ -283,14 +303,16 @@ SettingsWindow::~SettingsWindow() = default;
 QWidget *SettingsWindow::makeGeneralPane()
 {
     auto *capture = new SettingsGroup(QStringLiteral("Capture"));
-    capture->content()->addWidget(valueRow(QStringLiteral("Autosave"),
-                                           autosaveDelayText(m_store.autosaveDelay()),
-                                           QStringLiteral("clock"), QStringLiteral("autosaveDetail")));
+    capture->content()->addWidget(valueRow(
+        QStringLiteral("Autosave"), [this] { return autosaveDelayText(m_store.autosaveDelay()); },
+        QStringLiteral("clock"), QStringLiteral("autosaveDetail")));
     capture->content()->addWidget(divider());
-    capture->content()->addWidget(
-        valueRow(QStringLiteral("Save location"),
-                 folderText(m_store.exportService().outputDirectoryURL().toLocalFile(), QDir::homePath()),
-                 QStringLiteral("folder"), QStringLiteral("saveLocationDetail")));
+    capture->content()->addWidget(valueRow(
+        QStringLiteral("Save location"),
+        [this] {
+            return folderText(m_store.exportService().outputDirectoryURL().toLocalFile(), QDir::homePath());
+        },
+        QStringLiteral("folder"), QStringLiteral("saveLocationDetail")));
     return settingsPane({identityHeader(), capture});
 }
 

@@ -215,6 +215,39 @@ private Q_SLOTS:
         QCOMPARE(pixelsOf(image->copy(client)), pattern(framedClient.size(), 3));
     }
 
+    // Without a compositing manager the server reads a window from the screen: our own window
+    // over it is hidden for the grab and comes back where it was.
+    void ownWindowsAreNotInAWindowCapture()
+    {
+        QVERIFY(!m_platform->isCompositing());
+        const std::optional<PlatformWindow> window = listed(m_framed);
+        QVERIFY(window);
+        QWidget onTop(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        onTop.setGeometry(framedClient.x() + 100, framedClient.y() + 100, 300, 300);
+        QPalette palette = onTop.palette();
+        palette.setColor(QPalette::Window, Qt::magenta);
+        onTop.setPalette(palette);
+        onTop.setAutoFillBackground(true);
+        onTop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&onTop));
+        const QPoint covered = framedClient.topLeft() + QPoint(150, 150);
+        const auto showsOurWindow = [&] {
+            const Expected<QImage> grab = m_platform->grabRootRect(QRect(covered, QSize(1, 1)));
+            return grab && pixelsOf(*grab).pixelColor(0, 0) == QColor(Qt::magenta);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(showsOurWindow(), waitMs);
+        const QRect before = onTop.geometry();
+
+        const Expected<QImage> image =
+            waitForResult(ScreenCaptureService(*m_platform).captureWindowImage(m_framed));
+        QVERIFY(image);
+        const QRect client = framedClient.translated(-window->bounds.topLeft());
+        QCOMPARE(pixelsOf(image->copy(client)), pattern(framedClient.size(), 3));
+        QVERIFY(onTop.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(onTop.geometry(), before, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsOurWindow(), waitMs);
+    }
+
     void vanishedWindowIsUnavailable()
     {
         QWindow gone;

@@ -47,6 +47,19 @@ struct Editor {
     }
 };
 
+// Where `image` differs clearly from `empty`, in columns `first` to `last`.
+QRect inkBounds(const QImage &empty, const QImage &image, int first, int last)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = std::max(first, 0); x <= std::min(last, image.width() - 1); ++x) {
+            if (colourDistance(empty.pixel(x, y), image.pixel(x, y)) > 80)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
 Annotation mark(AnnotationTool tool, QPointF start, QPointF end)
 {
     Annotation a;
@@ -170,9 +183,6 @@ private Q_SLOTS:
         editor.placeText({0.3, 0.4});
         QCOMPARE(editor.marks().size(), 1);
         QVERIFY(editor.model().editingTextID());
-        // The field sits at the mark: left edge on its start point.
-        const QPointF at = editor.canvas()->geometry().canvasPoint({0.3, 0.4});
-        QVERIFY(std::abs(editor.canvas()->textField()->x() - at.x()) <= 1);
         QTest::keyClicks(editor.canvas()->textField(), typed);
         // Every keystroke is in the item at once.
         QCOMPARE(editor.marks().first().text, typed);
@@ -185,6 +195,39 @@ private Q_SLOTS:
         QCOMPARE(editor.marks().size(), kept ? 1 : 0);
         if (kept)
             QCOMPARE(editor.marks().first().text, typed);
+    }
+
+    // The text being typed shows where the mark draws it: Return leaves it in place.
+    void typedTextStaysWhenCommitted()
+    {
+        Editor editor;
+        const QImage empty = editor.canvas()->grab().toImage();
+        editor.placeText({0.3, 0.4});
+        QTest::keyClicks(editor.canvas()->textField(), QStringLiteral("HEHEH"));
+        const QImage typing = editor.canvas()->grab().toImage();
+        editor.key(Qt::Key_Return);
+        QVERIFY(!editor.canvas()->textField()->isVisible());
+        const QImage committed = editor.canvas()->grab().toImage();
+
+        const QRect drawn = inkBounds(empty, committed, 0, committed.width() - 1);
+        QVERIFY(drawn.width() > 20);
+        // Left of the caret, which follows the last letter while typing.
+        const int first = drawn.left() - 10;
+        const int last = drawn.center().x();
+        const QRect before = inkBounds(empty, typing, first, last);
+        const QRect after = inkBounds(empty, committed, first, last);
+        const QString where = QStringLiteral("typed at %1,%2 %3x%4, drawn at %5,%6 %7x%8")
+                                  .arg(before.x())
+                                  .arg(before.y())
+                                  .arg(before.width())
+                                  .arg(before.height())
+                                  .arg(after.x())
+                                  .arg(after.y())
+                                  .arg(after.width())
+                                  .arg(after.height());
+        QVERIFY2(std::abs(before.left() - after.left()) <= 1, qPrintable(where));
+        QVERIFY2(std::abs(before.top() - after.top()) <= 1, qPrintable(where));
+        QVERIFY2(std::abs(before.bottom() - after.bottom()) <= 1, qPrintable(where));
     }
 
     // While a text mark is typed, the canvas ignores clicks and drags.

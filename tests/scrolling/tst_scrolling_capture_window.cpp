@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 using namespace lumisnap;
 using lumisnap::testing::FakePlatform;
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void previewShowsTheModelsImage();
     void controllerWindows();
     void closingThePanelCancels();
+    void helpShowsOnThePanelThatIsNeverActive();
     void endClosesTheWindowsFirst();
     void creationFailureOpensNoWindow();
 };
@@ -346,6 +348,28 @@ void TestScrollingCaptureWindow::closingThePanelCancels()
     QCOMPARE(capture.ends, QList<std::optional<QImage>>{std::nullopt});
     capture.controller->cancel();
     QCOMPARE(capture.ends.size(), 1);
+}
+
+void TestScrollingCaptureWindow::helpShowsOnThePanelThatIsNeverActive()
+{
+    Capture capture;
+    capture.controller->showWindow();
+    QWidget &panel = capture.controller->panel();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    // The window being captured keeps the focus.
+    QWidget target;
+    target.show();
+    target.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&target));
+    QVERIFY(!panel.isActiveWindow());
+    ToggleSwitch *autoScroll = capture.controls().autoScrollSwitch();
+    QTest::mouseMove(autoScroll, autoScroll->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("Move the page automatically. Turn off to scroll yourself while "
+                            "Lumisnap captures continuously."));
+    QToolTip::hideText();
+    capture.model().cancel();
 }
 
 void TestScrollingCaptureWindow::endClosesTheWindowsFirst()

@@ -184,6 +184,7 @@ enum class Ending {
     click,
     thinDrag,
     releaseWithoutPress,
+    heldButtonReleasedElsewhere,
     finishCall
 };
 Q_DECLARE_METATYPE(Ending)
@@ -196,12 +197,15 @@ void AreaSelectionControllerTest::endings_data()
     QTest::newRow("a click without a drag") << Ending::click;
     QTest::newRow("a drag of 4 x 100") << Ending::thinDrag;
     QTest::newRow("a release without a press") << Ending::releaseWithoutPress;
+    QTest::newRow("a button held before, released where the overlays do not see it")
+        << Ending::heldButtonReleasedElsewhere;
     QTest::newRow("finish") << Ending::finishCall;
 }
 
 void AreaSelectionControllerTest::endings()
 {
     QFETCH(Ending, ending);
+    m_platform.buttonDown = ending == Ending::heldButtonReleasedElsewhere;
     m_controller = start();
     waitForOverlays();
     AreaSelectionView *key = m_controller->keyView();
@@ -224,6 +228,12 @@ void AreaSelectionControllerTest::endings()
         break;
     case Ending::finishCall:
         m_controller->finish();
+        break;
+    case Ending::heldButtonReleasedElsewhere:
+        QTRY_VERIFY(m_platform.buttonQueries >= 3);
+        QVERIFY(m_store.events.isEmpty()); // still held: the overlays stay
+        m_platform.buttonDown = false;
+        QTRY_VERIFY(!m_store.events.isEmpty());
         break;
     }
 

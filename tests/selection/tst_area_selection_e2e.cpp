@@ -181,6 +181,24 @@ private Q_SLOTS:
         m_secondary->setImage(screenPicture(secondaryRoot, 0));
     }
 
+    // A button pressed before the command (another window holds the pointer while it is down)
+    // and released over the overlays: a release without a start point cancels.
+    void releaseOfAButtonPressedBeforeCancels()
+    {
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QVERIFY(session.startInstance());
+        QVERIFY(xdotool(pointerAt({700, 300}) << QStringLiteral("mousedown") << QStringLiteral("1")));
+        QCOMPARE(session.run({QStringLiteral("area")}).exitCode, 0);
+        QVERIFY(waitUntil([&] { return overlaysUp(); }, std::chrono::seconds(5)));
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(waitUntil([&] { return overlaysGone(); }, std::chrono::seconds(5)));
+
+        const LumisnapSession::Result quit = session.run({QStringLiteral("quit")});
+        QVERIFY2(quit.exitCode == 0, quit.err.constData());
+        QVERIFY(session.waitForInstanceToEnd());
+        QVERIFY(QDir(session.downloads()).entryList(QDir::Files).isEmpty());
+    }
+
     // The secondary screen at two pixels per point: its overlay shows its picture pixel for pixel,
     // and the capture keeps every pixel of the selection, grown outwards to whole points.
     void secondaryScreenAtTwiceTheScale()

@@ -29,12 +29,16 @@ private Q_SLOTS:
         QTest::newRow("exactly tall enough: label at the top")
             << primary << QRectF(100, 550, 400, 56) << QSizeF(100, 30) << QRectF(100, 294, 400, 56)
             << QRectF(108, 302, 120, 40) << QRectF(118, 307, 100, 30);
-        QTest::newRow("long title: label as wide as the window less the margins")
+        // The text is clipped to the window less the margins; the label pads what is left.
+        QTest::newRow("long title: text as wide as the window less the margins")
             << primary << QRectF(100, 550, 200, 300) << QSizeF(1000, 15) << QRectF(100, 50, 200, 300)
-            << QRectF(108, 58, 184, 25) << QRectF(118, 63, 164, 15);
+            << QRectF(108, 58, 204, 25) << QRectF(118, 63, 184, 15);
         QTest::newRow("title just fitting")
-            << primary << QRectF(100, 550, 200, 300) << QSizeF(164, 15) << QRectF(100, 50, 200, 300)
-            << QRectF(108, 58, 184, 25) << QRectF(118, 63, 164, 15);
+            << primary << QRectF(100, 550, 200, 300) << QSizeF(184, 15) << QRectF(100, 50, 200, 300)
+            << QRectF(108, 58, 204, 25) << QRectF(118, 63, 184, 15);
+        QTest::newRow("41-point window: 25 points of text")
+            << primary << QRectF(100, 550, 41, 300) << QSizeF(100, 15) << QRectF(100, 50, 41, 300)
+            << QRectF(108, 58, 45, 25) << QRectF(118, 63, 25, 15);
         QTest::newRow("screen left of the primary, top higher")
             << QRectF(-1920, -100, 1920, 1200) << QRectF(-1800, 420, 800, 600) << QSizeF(50, 15)
             << QRectF(120, 80, 800, 600) << QRectF(128, 88, 70, 25) << QRectF(138, 93, 50, 15);

@@ -489,6 +489,41 @@ private Q_SLOTS:
         QVERIFY(near(render(view(1)).pixel(150, 130), dimmed));
     }
 
+    // A title wider than a narrow window is clipped at the text rectangle, not elided: the label
+    // shows the title's first letters exactly as a wide window's label does.
+    void narrowWindowLabelShowsTheTitlesStart()
+    {
+        const QString title = QStringLiteral("Wide title of a narrow window");
+        m_platform.windowList = {window(11, {20, 20, 41, 120}, title),
+                                 window(12, {100, 20, 200, 120}, title)};
+        m_platform.pointer = QPointF(40, 160);
+        QVERIFY(startAndShow());
+        QCOMPARE(view(0).highlightedWindow()->id, 11u);
+        const QImage narrow = render(view(0));
+        m_platform.pointer = QPointF(200, 160);
+        QCOMPARE(m_timers.fire(poll), 2);
+        QCOMPARE(view(0).highlightedWindow()->id, 12u);
+        const QImage wide = render(view(0));
+
+        const QFontMetricsF metrics(WindowHighlightStyle::labelFont());
+        const QSizeF textSize(metrics.horizontalAdvance(title), metrics.height());
+        const QRect narrowText =
+            layoutWindowHighlight(QRectF(20, 100, 41, 120), screenA.frame, textSize).text.toAlignedRect();
+        const QRect wideText =
+            layoutWindowHighlight(QRectF(100, 100, 200, 120), screenA.frame, textSize).text.toAlignedRect();
+        QCOMPARE(narrowText.width(), 25);
+        // The columns over the narrow window itself (the label reaches past its right edge).
+        const QSize shown(20, narrowText.height());
+        const QImage start = narrow.copy(QRect(narrowText.topLeft(), shown));
+        int white = 0;
+        for (int y = 0; y < start.height(); ++y) {
+            for (int x = 0; x < start.width(); ++x)
+                white += qRed(start.pixel(x, y)) > 235 && qGreen(start.pixel(x, y)) > 235 ? 1 : 0;
+        }
+        QVERIFY2(white > 10, qPrintable(QString::number(white)));
+        QVERIFY(start == wide.copy(QRect(wideText.topLeft(), shown)));
+    }
+
     // With a compositor the overlay itself is translucent: black at 0.22, and over the window
     // white at 0.12 on top of that.
     void translucentOverlayPixels()

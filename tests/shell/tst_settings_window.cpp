@@ -10,8 +10,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumisnap;
@@ -22,12 +24,15 @@ using lumisnap::testing::RecordingAlertPresenter;
 namespace {
 
 struct Settings {
-    explicit Settings(bool access, QString folder = QDir::home().filePath(QStringLiteral("Pictures/Shots")))
+    // Without a folder, captures go to the user's Downloads folder.
+    explicit Settings(bool access,
+                      std::optional<QString> folder = QDir::home().filePath(QStringLiteral("Pictures/Shots")))
     {
         platform.screenAccess = access;
         platform.screenAccessAfterRequest = false;
-        store = std::make_unique<CaptureStore>(ImageExportService(QUrl::fromLocalFile(folder)), alerts, 30s,
-                                               platform);
+        store = std::make_unique<CaptureStore>(
+            ImageExportService(folder ? std::optional(QUrl::fromLocalFile(*folder)) : std::nullopt), alerts,
+            30s, platform);
         window = std::make_unique<SettingsWindow>(*store);
     }
 
@@ -114,6 +119,34 @@ private Q_SLOTS:
         QCOMPARE(settings.text("autosaveDetail"), QStringLiteral("30 seconds"));
         // The real save folder, home written as ~.
         QCOMPARE(settings.text("saveLocationDetail"), QStringLiteral("~/Pictures/Shots"));
+    }
+
+    // The Downloads folder is read whenever the window is drawn: a change of the user's folders
+    // shows without building the window again.
+    void saveLocationFollowsTheUsersFolders()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto useDownloads = [&](const QString &folder) {
+            QFile dirs(QDir(config.path()).filePath(QStringLiteral("user-dirs.dirs")));
+            QVERIFY(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
+        };
+        useDownloads(QStringLiteral("/srv/first"));
+        Settings settings(true, std::nullopt);
+        settings.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(settings.window.get()));
+        QCOMPARE(settings.text("saveLocationDetail"), QStringLiteral("/srv/first"));
+
+        useDownloads(QStringLiteral("/srv/second"));
+        settings.window->grab(); // drawn again
+        QCOMPARE(settings.text("saveLocationDetail"), QStringLiteral("/srv/second"));
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 
     void permissionStates_data()

@@ -20,6 +20,8 @@ public:
     int mainScreenIndex = 0; // -1: no main screen
     QPointF pointer;
     QPoint rootPointer;
+    bool buttonDown = false; // the primary button, wherever it was pressed
+    mutable int buttonQueries = 0;
     bool screenAccess = true;
     bool screenAccessAfterRequest = true; // what requestScreenCaptureAccess grants
     bool eventAccess = true;
@@ -30,6 +32,7 @@ public:
     // Runs after the clicks were posted (the pointer is at the click point), e.g. to move it as a user.
     std::function<void()> onPostWheelClicks;
     bool compositing = false;
+
     // The whole root window's pixels: grabRootRect cuts from it (transparent outside).
     QImage rootImage;
     // When set, every grabRootRect fails with it.
@@ -111,6 +114,11 @@ public:
     bool requestEventPostingAccess() override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
     QPoint pointerRootPosition() const override { return rootPointer; }
+    bool primaryButtonDown() const override
+    {
+        ++buttonQueries;
+        return buttonDown;
+    }
     void warpPointer(const QPoint &rootPoint) override;
     bool openUrl(const QUrl &url) override;
     bool relaunch(const QStringList &arguments) override;

@@ -64,6 +64,21 @@ public:
     {
         m_xwayland->setWindowOpacity(windowNumber, opacity);
     }
+    // Our own windows live on Xwayland: their shapes, hints and frames are X11's.
+    void makeInputTransparent(quint32 windowNumber) override
+    {
+        m_xwayland->makeInputTransparent(windowNumber);
+    }
+    void setClosablePanelHints(quint32 windowNumber) override
+    {
+        m_xwayland->setClosablePanelHints(windowNumber);
+    }
+    std::optional<QMargins> frameExtents(quint32 windowNumber) override
+    {
+        return m_xwayland->frameExtents(windowNumber);
+    }
+    bool primaryButtonDown() const override { return m_xwayland->primaryButtonDown(); }
+    void releaseIdleMemory() override { m_xwayland->releaseIdleMemory(); }
 
     bool preflightEventPostingAccess() override { return false; }
     bool requestEventPostingAccess() override { return false; }

@@ -129,6 +129,11 @@ void X11Connection::internAtoms()
         {"_NET_CLIENT_LIST", &m_atoms.netClientList},
         {"_NET_WM_STRUT", &m_atoms.netWmStrut},
         {"_NET_WM_STRUT_PARTIAL", &m_atoms.netWmStrutPartial},
+        {"_NET_SUPPORTED", &m_atoms.netSupported},
+        {"_NET_REQUEST_FRAME_EXTENTS", &m_atoms.netRequestFrameExtents},
+        {"_NET_WM_WINDOW_TYPE_TOOLBAR", &m_atoms.netWmWindowTypeToolbar},
+        {"_NET_WM_WINDOW_TYPE_UTILITY", &m_atoms.netWmWindowTypeUtility},
+        {"_MOTIF_WM_HINTS", &m_atoms.motifWmHints},
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto &entry : entries)

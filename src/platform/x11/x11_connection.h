@@ -56,6 +56,11 @@ struct Atoms {
     xcb_atom_t netClientList = XCB_NONE;
     xcb_atom_t netWmStrut = XCB_NONE;
     xcb_atom_t netWmStrutPartial = XCB_NONE;
+    xcb_atom_t netSupported = XCB_NONE;
+    xcb_atom_t netRequestFrameExtents = XCB_NONE;
+    xcb_atom_t netWmWindowTypeToolbar = XCB_NONE;
+    xcb_atom_t netWmWindowTypeUtility = XCB_NONE;
+    xcb_atom_t motifWmHints = XCB_NONE;
 };
 
 // Which extensions the server offers (and this connection may use).

@@ -1,9 +1,16 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
 
+#include <QDeadlineTimer>
+
+#include <xcb/xfixes.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
+
+#include <poll.h>
 
 namespace lumisnap {
 
@@ -53,6 +60,105 @@ void X11Platform::setWindowOpacity(quint32 windowNumber, double opacity)
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_CARDINAL, 32, 1, &value);
     }
     roundTrip(c);
+}
+
+void X11Platform::makeInputTransparent(quint32 windowNumber)
+{
+    if (m_connection->hasFailed())
+        return;
+    auto *c = m_connection->get();
+    // XFixes answers a client only once it has said which version it speaks.
+    if (!reply(c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c, 2, 0)))
+        return;
+    const xcb_xfixes_region_t empty = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, empty, 0, nullptr);
+    xcb_xfixes_set_window_shape_region(c, windowNumber, XCB_SHAPE_SK_INPUT, 0, 0, empty);
+    xcb_xfixes_destroy_region(c, empty);
+    roundTrip(c);
+}
+
+void X11Platform::setClosablePanelHints(quint32 windowNumber)
+{
+    if (m_connection->hasFailed())
+        return;
+    auto *c = m_connection->get();
+    const Atoms &atoms = m_connection->atoms();
+    // A toolbar torn off its program: window managers give it neither minimise nor maximise
+    // (openbox decides by the type alone); those that do not know the type take a utility window.
+    const xcb_atom_t types[] = {atoms.netWmWindowTypeToolbar, atoms.netWmWindowTypeUtility};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber, atoms.netWmWindowType, XCB_ATOM_ATOM, 32, 2,
+                        types);
+    // Motif hints for the others: functions move and close; decorations border and title.
+    constexpr uint32_t functionsAndDecorations = 1 | 2;
+    constexpr uint32_t move = 4, close = 32;
+    constexpr uint32_t border = 2, title = 8;
+    const uint32_t hints[] = {functionsAndDecorations, move | close, border | title, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber, atoms.motifWmHints, atoms.motifWmHints, 32, 5,
+                        hints);
+    roundTrip(c);
+}
+
+std::optional<QMargins> X11Platform::frameExtents(quint32 windowNumber)
+{
+    if (m_connection->hasFailed())
+        return std::nullopt;
+    auto *c = m_connection->get();
+    const Atoms &atoms = m_connection->atoms();
+    const auto read = [&]() -> std::optional<QMargins> {
+        const auto property =
+            reply(c, xcb_get_property_reply,
+                  xcb_get_property(c, 0, windowNumber, atoms.netFrameExtents, XCB_ATOM_CARDINAL, 0, 4));
+        if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 16)
+            return std::nullopt;
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(property.get()));
+        // The property lists left, right, top, bottom.
+        return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    };
+    if (const std::optional<QMargins> known = read())
+        return known;
+
+    // Ask the window manager, when it says it answers, and wait for its answer a moment.
+    const auto supported =
+        reply(c, xcb_get_property_reply,
+              xcb_get_property(c, 0, m_connection->root(), atoms.netSupported, XCB_ATOM_ATOM, 0, 1024));
+    if (!supported || supported->format != 32)
+        return std::nullopt;
+    const auto *list = static_cast<const xcb_atom_t *>(xcb_get_property_value(supported.get()));
+    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    if (std::find(list, list + count, atoms.netRequestFrameExtents) == list + count)
+        return std::nullopt;
+
+    m_connection->drainEvents();
+    const uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, windowNumber, XCB_CW_EVENT_MASK, &propertyChanges);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = windowNumber;
+    request.type = atoms.netRequestFrameExtents;
+    xcb_send_event(c, 0, m_connection->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(c);
+
+    constexpr std::chrono::milliseconds answerDeadline{500};
+    const QDeadlineTimer deadline(answerDeadline);
+    bool answered = false;
+    while (!answered && !deadline.hasExpired() && !m_connection->hasFailed()) {
+        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
+        if (::poll(&descriptor, 1, int(std::max<qint64>(1, deadline.remainingTime()))) <= 0)
+            continue;
+        while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                continue;
+            const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
+            if (change->window == windowNumber && change->atom == atoms.netFrameExtents)
+                answered = true;
+        }
+    }
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(c, windowNumber, XCB_CW_EVENT_MASK, &none);
+    return read();
 }
 
 } // namespace lumisnap

@@ -49,11 +49,15 @@ public:
     void setFloatingWindowState(quint32 windowNumber) override;
     void setWindowOpacity(quint32 windowNumber, double opacity) override;
     void releaseIdleMemory() override;
+    void makeInputTransparent(quint32 windowNumber) override;
+    void setClosablePanelHints(quint32 windowNumber) override;
+    std::optional<QMargins> frameExtents(quint32 windowNumber) override;
 
     bool preflightEventPostingAccess() override;
     bool requestEventPostingAccess() override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
     QPoint pointerRootPosition() const override;
+    bool primaryButtonDown() const override;
     void warpPointer(const QPoint &rootPoint) override;
 
     bool openUrl(const QUrl &url) override;

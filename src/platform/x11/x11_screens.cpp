@@ -247,4 +247,13 @@ QPoint X11Platform::pointerRootPosition() const
     return queryPointer().value_or(QPoint());
 }
 
+bool X11Platform::primaryButtonDown() const
+{
+    if (m_connection->hasFailed())
+        return false;
+    auto *c = m_connection->get();
+    const auto answer = reply(c, xcb_query_pointer_reply, xcb_query_pointer(c, m_connection->root()));
+    return answer && (answer->mask & XCB_KEY_BUT_MASK_BUTTON_1);
+}
+
 } // namespace lumisnap
