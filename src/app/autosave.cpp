@@ -1,6 +1,7 @@
 #include "app/autosave.h"
 
 #include "core/image_operations.h"
+#include "core/logging.h"
 #include "core/output_file.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ void Autosave::schedule(const std::shared_ptr<CaptureItem> &item)
     cancelCountdown(*item);
     item->autosaveScheduledAt = QDateTime::currentDateTime();
     item->setAutosaveState(AutosaveState::scheduled());
+    qCDebug(logStore) << "capture" << item->id << "saves itself in" << m_delay.count() << "ms";
     TaskHandle task;
     item->autosaveTask = task;
     run(QPointer<Autosave>(this), std::weak_ptr<CaptureItem>(item), m_delay, task.token());
@@ -39,6 +41,7 @@ QCoro::Task<> Autosave::run(QPointer<Autosave> self, std::weak_ptr<CaptureItem> 
         co_return;
     if (item->autosaveState().kind() != AutosaveState::Kind::scheduled)
         co_return;
+    qCDebug(logStore) << "countdown of capture" << item->id << "ended: saving it";
     self->save(*item);
 }
 
@@ -47,6 +50,7 @@ void Autosave::pauseForEditing(CaptureItem &item)
     if (item.autosaveState().kind() != AutosaveState::Kind::scheduled)
         return;
     cancelCountdown(item);
+    qCDebug(logStore) << "countdown of capture" << item.id << "paused while it is edited";
     item.setAutosaveState(AutosaveState::pausedForEditing());
 }
 
@@ -63,6 +67,7 @@ void Autosave::pauseForTrayMove(const QList<std::shared_ptr<CaptureItem>> &items
         if (kind != AutosaveState::Kind::scheduled && kind != AutosaveState::Kind::pausedForEditing)
             continue;
         cancelCountdown(*item);
+        qCDebug(logStore) << "countdown of capture" << item->id << "paused: the tray was moved";
         item->setAutosaveState(AutosaveState::pausedByMove());
     }
 }

@@ -1,6 +1,7 @@
 #include "capture/own_window_exclusion.h"
 
 #include "core/cancellation.h"
+#include "core/logging.h"
 #include "core/screen_space.h"
 
 #include <QElapsedTimer>
@@ -121,6 +122,9 @@ QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect
                    return image.copy(area) != uncovered.before.copy(area);
                });
     };
+    qCDebug(logCapture) << "hidden windows withdrawn after" << elapsed.elapsed()
+                        << "ms; waiting for the area under"
+                        << "them to repaint, at most until" << settleDeadline.count() << "ms";
     Expected<QImage> previous = platform.grabRootRect(rootRect);
     while (previous && withinDeadline()) {
         co_await sleepFor(settleInterval);
@@ -129,6 +133,8 @@ QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect
             co_return next;
         previous = std::move(next);
     }
+    qCDebug(logCapture) << "the screen did not settle within" << settleDeadline.count()
+                        << "ms; taking the last grab";
     co_return previous;
 }
 
@@ -211,6 +217,8 @@ QCoro::Task<std::optional<Expected<QImage>>> grabWithTransparentWindows(Platform
         if (redrawn())
             co_return std::optional<Expected<QImage>>(platform.grabRootRect(rootRect));
     } while (elapsed.elapsed() < transparencyDeadline.count());
+    qCDebug(logCapture) << "the compositing manager did not redraw the transparent windows within"
+                        << transparencyDeadline.count() << "ms";
     co_return std::nullopt;
 }
 
@@ -268,14 +276,18 @@ QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect ro
     if (DesktopPictures *pictures = platform.desktopPictures())
         co_return co_await cutWithoutOwnWindows(platform, *pictures, rootRect);
     const std::vector<QWindow *> covering = ownWindowsMeeting(rootRect);
+    qCDebug(logCapture) << "grab" << rootRect << "of the screen:" << covering.size() << "own windows over it"
+                        << (platform.isCompositing() ? "(compositing)" : "(no compositing manager)");
     if (covering.empty())
         co_return incoming ? platform.grabRootRectIncrementally(rootRect, *incoming)
                            : platform.grabRootRect(rootRect);
     if (platform.isCompositing()) {
+        qCDebug(logCapture) << "making the own windows transparent for the grab";
         if (std::optional<Expected<QImage>> grabbed =
                 co_await grabWithTransparentWindows(platform, rootRect, covering))
             co_return std::move(*grabbed);
     }
+    qCDebug(logCapture) << "hiding the own windows for the grab";
     co_return co_await grabWithOwnWindowsHidden(platform, rootRect);
 }
 

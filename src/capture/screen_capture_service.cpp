@@ -3,6 +3,7 @@
 #include "capture/own_window_exclusion.h"
 #include "core/capture_error.h"
 #include "core/image_operations.h"
+#include "core/logging.h"
 #include "core/screen_space.h"
 
 #include <cmath>
@@ -58,6 +59,8 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF 
     if (rootRect.isEmpty())
         co_return CaptureError::emptyCapture;
 
+    qCDebug(logCapture) << "display region" << rect << "is" << rootRect << "on display" << *id << "at scale"
+                        << scale;
     Expected<QImage> raster = co_await grabWithoutOwnWindows(platform, rootRect, incoming);
     if (raster && raster->isNull())
         co_return CaptureError::emptyCapture;
@@ -68,8 +71,10 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureScreenRect(QRectF rec
 {
     Platform &platform = *m_platform;
     const ScreenCaptureService service = *this; // the coroutine may outlive `this`
-    if (!platform.preflightScreenCaptureAccess())
+    if (!platform.preflightScreenCaptureAccess()) {
+        qCDebug(logCapture) << "no screen capture access: the screen cannot be read";
         co_return CaptureError::accessDenied;
+    }
     const QRectF r = integralRect(rect.normalized());
     if (r.width() < 1 || r.height() < 1)
         co_return CaptureError::emptyCapture;
@@ -102,8 +107,11 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureWindowImage(quint32 w
         raster = co_await grabWindowWithoutOwnWindows(platform, windowNumber, window->bounds);
     else
         raster = platform.grabWindow(windowNumber);
-    if (!raster)
+    if (!raster) {
+        qCDebug(logCapture).noquote()
+            << "window" << windowNumber << "could not be grabbed:" << raster.error().message();
         co_return raster.error();
+    }
     if (raster->isNull())
         co_return CaptureError::emptyCapture;
 

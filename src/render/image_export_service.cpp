@@ -2,6 +2,7 @@
 
 #include "core/capture_item.h"
 #include "core/image_operations.h"
+#include "core/logging.h"
 #include "core/output_file.h"
 #include "render/annotation_renderer.h"
 
@@ -100,10 +101,15 @@ Expected<QUrl> ImageExportService::save(const QImage &image, const QDateTime &cr
     for (int n = 1;; ++n) {
         const QString candidate = n == 1 ? base : stem % QLatin1Char('.') % QString::number(n) % ".png";
         const Expected<bool> written = writeNewFile(candidate, *data);
-        if (!written)
+        if (!written) {
+            qCDebug(logStore).noquote() << "could not save" << candidate << ":" << written.error().message();
             return fileError(QStringLiteral("Could not save"), candidate, written.error().message());
-        if (*written)
+        }
+        if (*written) {
+            qCDebug(logStore).noquote() << "saved" << candidate << "(" << data->size() << "bytes )";
             return QUrl::fromLocalFile(candidate);
+        }
+        qCDebug(logStore).noquote() << candidate << "exists; trying the next name";
     }
 }
 

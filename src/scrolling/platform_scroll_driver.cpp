@@ -2,6 +2,7 @@
 
 #include "capture/screen_capture_service.h"
 #include "core/capture_error.h"
+#include "core/logging.h"
 #include "core/screen_space.h"
 #include "scrolling/scrolling_capture_error.h"
 #include "scrolling/scrolling_image_stitcher.h"
@@ -178,13 +179,18 @@ Expected<void> PlatformScrollDriver::scroll(double distance)
     if (m_ownWindowFrames) {
         const QList<QRect> frames = m_ownWindowFrames();
         if (std::any_of(frames.begin(), frames.end(),
-                        [&](const QRect &f) { return f.contains(m_target->point); }))
+                        [&](const QRect &f) { return f.contains(m_target->point); })) {
+            qCDebug(logScrolling) << "not scrolling: one of our own windows is under" << m_target->point;
             return ScrollDriverError::targetChanged; // the clicks would reach our own window
+        }
     }
 
     const double points =
         std::clamp(std::isfinite(distance) ? distance : minimumDistance, minimumDistance, maximumDistance);
     const int clicks = m_calibration.clicksFor(points * m_scale);
+    qCDebug(logScrolling) << "scroll" << points << "points:" << clicks << "wheel clicks at" << m_target->point
+                          << "(measured pixels per click:" << m_calibration.pixelsPerClick().value_or(0)
+                          << ")";
 
     // The clicks need the pointer over the target. Put it back afterwards, unless the user has
     // moved it meanwhile: then it stays where the user took it.
@@ -218,8 +224,10 @@ QCoro::Task<bool> PlatformScrollDriver::wait(std::chrono::milliseconds duration,
 
 void PlatformScrollDriver::scrollMeasured(int addedRows)
 {
-    if (m_lastClicks > 0)
+    if (m_lastClicks > 0) {
+        qCDebug(logScrolling) << m_lastClicks << "clicks moved the content" << addedRows << "rows";
         m_calibration.record(m_lastClicks, addedRows);
+    }
     m_lastClicks = 0;
 }
 

@@ -7,8 +7,12 @@ in those sections that --help lacks. The manual page also names the program's ve
 the bus methods given (when given) and no others.
 
     man_page_test.py PROGRAM MANPAGE [BUS_METHOD...]
+
+PROGRAM may carry a command before it ("chroot DIR /usr/bin/lumisnap"); MANPAGE may be gzipped.
 """
+import gzip
 import re
+import shlex
 import subprocess
 import sys
 
@@ -34,13 +38,17 @@ def roff_words(line):
     return line.replace("\\-", "-").replace("\\e", "\\").replace('\\(dq', '"')
 
 
+def open_page(path):
+    return gzip.open(path, "rt", encoding="utf-8") if path.endswith(".gz") else open(path, encoding="utf-8")
+
+
 def man_entries(path):
     """{section: [(term, text)]} of the tagged paragraphs (.TP) of each section."""
     entries = {}
     section = None
     current = None  # [term, [text lines]] of the entry being read
     expect_term = False
-    with open(path, encoding="utf-8") as page:
+    with open_page(path) as page:
         for line in page.read().splitlines():
             if line.startswith(".SH"):
                 section = line[3:].strip().strip('"')
@@ -70,7 +78,7 @@ def man_entries(path):
 
 def help_groups(program):
     """The entries of --help, group by group: [[(term, description)]]."""
-    text = subprocess.run([program, "--help"], check=True, capture_output=True, text=True).stdout
+    text = subprocess.run(shlex.split(program) + ["--help"], check=True, capture_output=True, text=True).stdout
     groups = [[]]
     for line in text.splitlines():
         if not line.strip():
@@ -104,9 +112,9 @@ def main():
             if term not in dict(group):
                 failures.append(f"{section}: the manual page has \"{term}\", --help does not")
 
-    version = subprocess.run([program, "--version"], check=True, capture_output=True,
+    version = subprocess.run(shlex.split(program) + ["--version"], check=True, capture_output=True,
                              text=True).stdout.split()[-1]
-    with open(page, encoding="utf-8") as text:
+    with open_page(page) as text:
         title = next(line for line in text if line.startswith(".TH"))
     if f"Lumisnap {version}" not in title:
         failures.append(f"the manual page's title \"{title.strip()}\" is not of version {version}")

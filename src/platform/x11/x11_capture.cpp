@@ -1,4 +1,5 @@
 #include "core/capture_error.h"
+#include "core/logging.h"
 #include "platform/x11/shm_segment.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
@@ -190,16 +191,23 @@ Expected<QImage> X11Platform::grabDrawable(quint32 drawable, quint8 depth, const
         if (!m_shmPool)
             m_shmPool = std::make_shared<ShmPool>(m_connection);
         auto segment = m_shmPool->lend(needed);
-        if (segment && *segment)
+        if (segment && *segment) {
+            qCDebug(logX11) << "grab" << rect << "of" << Qt::showbase << Qt::hex << drawable
+                            << "through shared memory";
             return grabWithShm(drawable, rect, keepAlpha, std::move(*segment), incoming);
+        }
         if (!segment && m_connection->hasFailed())
             return m_connection->lostError();
         // The server cannot share memory with us (remote, or another user's): plain GetImage
         // from now on. While images hold segments, the failure may be a system limit instead.
-        if (!segment && m_shmPool->lentCount() == 0)
+        if (!segment && m_shmPool->lentCount() == 0) {
+            qCWarning(logX11).noquote() << "no shared memory with the X server:" << segment.error().message()
+                                        << "- grabbing through GetImage from now on";
             m_connection->disableShm();
+        }
         // Otherwise (too many segments out, or none to be had now) this one comes in the reply.
     }
+    qCDebug(logX11) << "grab" << rect << "of" << Qt::showbase << Qt::hex << drawable << "through GetImage";
     return grabWithGetImage(drawable, rect, keepAlpha);
 }
 
@@ -274,6 +282,8 @@ Expected<QImage> X11Platform::grabWindow(quint32 windowNumber)
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
         const ErrorReply error(
             xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap)));
+        qCDebug(logX11) << "window" << Qt::showbase << Qt::hex << windowNumber << "frame" << frame
+                        << "from its composite pixmap:" << (error ? "not redirected" : "named");
         if (!error) {
             auto image = grabDrawable(pixmap, geometry->depth, QRect(QPoint(0, 0), outerSize));
             xcb_free_pixmap(c, pixmap);
@@ -288,6 +298,8 @@ Expected<QImage> X11Platform::grabWindow(quint32 windowNumber)
 
     const QRect outer(QPoint(position->dst_x - border, position->dst_y - border), outerSize);
     const QRect visible = outer.intersected(QRect(0, 0, rootGeometry->width, rootGeometry->height));
+    qCDebug(logX11) << "window" << Qt::showbase << Qt::hex << windowNumber << Qt::dec
+                    << "read from the screen:" << visible << "of" << outer;
     if (visible.isEmpty())
         return CaptureError::windowUnavailable;
     auto image = grabDrawable(root, rootGeometry->depth, visible);

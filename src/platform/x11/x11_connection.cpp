@@ -1,5 +1,7 @@
 #include "platform/x11/x11_connection.h"
 
+#include "core/logging.h"
+
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -97,6 +99,9 @@ void X11Connection::queryExtensions()
         const auto version = reply(c, xcb_composite_query_version_reply, compositeCookie);
         m_extensions.composite = version && (version->major_version > 0 || version->minor_version >= 2);
     }
+    qCDebug(logX11) << "extensions: MIT-SHM" << m_extensions.shm << "XTEST" << m_extensions.xtest
+                    << "RandR 1.5" << m_extensions.randrMonitors << "Composite 0.2" << m_extensions.composite
+                    << "Xinerama" << m_extensions.xinerama;
 }
 
 void X11Connection::internAtoms()

@@ -1,3 +1,4 @@
+#include "core/logging.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_platform.h"
 
@@ -31,6 +32,7 @@ Expected<void> X11Platform::postWheelClicks(const QPoint &rootPoint, int clicks)
                         int16_t(rootPoint.y()), 0);
     // Button 5 scrolls the content down (towards the end), button 4 up.
     const uint8_t button = clicks > 0 ? 5 : 4;
+    qCDebug(logX11) << "XTest:" << std::abs(clicks) << "clicks of button" << int(button) << "at" << rootPoint;
     for (int i = 0; i < std::abs(clicks); ++i) {
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, 0);
         xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, 0);
