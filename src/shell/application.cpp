@@ -122,6 +122,8 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
     return 1;
 }
 
+// Kept whole: the tray program's start-up, step by step in the order it must happen (lock, display,
+// platform, store, bus, spool, signals); each step is one or two calls.
 int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
 {
     // Output to a closed terminal or pipe must not end the program.
