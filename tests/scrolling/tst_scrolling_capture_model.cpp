@@ -177,7 +177,8 @@ void TestScrollingCaptureModel::autoScrollRunsUntilTheContentStops()
                      [&] { previews.append(h.model->preview().size()); });
 
     h.model->start();
-    QCOMPARE(h.model->phase(), Phase::capturing);
+    // The scripted driver answers at once, so when the stitcher's thread is quicker than this one,
+    // a page that does not move may already have paused here; h.phases below holds the order.
     QVERIFY(h.reaches(Phase::paused));
 
     const int moving = int(measured.size()) - 3;
