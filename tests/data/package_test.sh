@@ -23,7 +23,7 @@ if [ -z "$(find "$base" -mtime -7 2>/dev/null)" ]; then
   echo "making a minimal $suite system (mmdebstrap)" >&2
   mkdir -p "$cache"
   # dbus-daemon gives the test a session bus with service activation inside the system.
-  mmdebstrap --quiet --variant=apt --include=dbus-daemon --skip=cleanup/apt/lists "$suite" "$base.new" \
+  mmdebstrap --quiet --format=tar --variant=apt --include=dbus-daemon --skip=cleanup/apt/lists "$suite" "$base.new" \
     "deb $mirror $suite main" "deb $mirror-security $suite-security main" ||
     fail "mmdebstrap could not make a $suite system"
   mv "$base.new" "$base"
