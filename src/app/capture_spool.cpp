@@ -1,5 +1,6 @@
 #include "app/capture_spool.h"
 
+#include "core/logging.h"
 #include "core/png_encoder.h"
 
 #include <QDir>
@@ -196,8 +197,12 @@ void CaptureSpool::keep(const CaptureItem &item)
                           ? Expected<void>(Error::system(QStringLiteral("the capture has no pixels")))
                           : writeFile(name + imageSuffix, png);
         }
-        if (!written)
+        if (!written) {
+            qCWarning(logStore) << "spool write of" << name << "failed:" << written.error().message();
             reportFailure(written.error());
+        } else {
+            qCDebug(logStore) << "spooled" << name << (image ? "with its image" : "(marks only)");
+        }
     });
 }
 
@@ -220,6 +225,7 @@ void CaptureSpool::remove(const QUuid &id)
             ::unlinkat(dir.fd, QFile::encodeName(name + imageSuffix).constData(), 0);
             ::unlinkat(dir.fd, QFile::encodeName(name + sideSuffix).constData(), 0);
             ::fsync(dir.fd);
+            qCDebug(logStore) << "removed" << name << "from the spool";
         },
         true);
 }
@@ -365,6 +371,7 @@ QList<CaptureSpool::Entry> CaptureSpool::restore(QStringList *problems)
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry &a, const Entry &b) { return a.createdAt < b.createdAt; });
+    qCDebug(logStore) << "restored" << entries.size() << "captures from" << m_folder;
     return entries;
 }
 

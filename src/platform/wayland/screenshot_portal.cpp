@@ -1,5 +1,6 @@
 #include "platform/wayland/screenshot_portal.h"
 
+#include "core/logging.h"
 #include "platform/wayland/desktop_picture.h"
 
 #include <QCoroDBusPendingCall>
@@ -106,7 +107,10 @@ bool ScreenshotPortal::isAvailable(std::chrono::milliseconds timeout) const
         m_service, desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << screenshotInterface << QStringLiteral("version");
     const QDBusMessage reply = m_bus.call(get, QDBus::Block, int(timeout.count()));
-    return reply.type() == QDBusMessage::ReplyMessage;
+    const bool available = reply.type() == QDBusMessage::ReplyMessage;
+    qCDebug(logPortal) << "Screenshot portal at" << m_service << (available ? "answers" : "is absent:")
+                       << reply.errorMessage();
+    return available;
 }
 
 StoredScreenshotPermission ScreenshotPortal::storedPermission(std::chrono::milliseconds timeout) const
@@ -122,6 +126,7 @@ StoredScreenshotPermission ScreenshotPortal::storedPermission(std::chrono::milli
     QMap<QString, QStringList> permissions;
     reply.arguments().constFirst().value<QDBusArgument>() >> permissions;
     const QStringList answer = permissions.value(QString());
+    qCDebug(logPortal) << "stored screenshot permission:" << answer;
     if (answer.contains(QLatin1String("yes")))
         return StoredScreenshotPermission::granted;
     if (answer.contains(QLatin1String("no")))
@@ -158,6 +163,7 @@ Expected<QImage> ScreenshotPortal::takeFile(const QString &path, const QDateTime
         picture = reader.read();
     }
     QFile::remove(path);
+    qCDebug(logPortal) << "read and removed" << path << (fresh ? "" : "(refused: older than the request)");
     if (!fresh)
         return DesktopPictureError::foreignFile;
     if (picture.isNull())
@@ -185,8 +191,10 @@ QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::millis
          << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("modal"), false},
                         {QStringLiteral("interactive"), false}};
+    qCDebug(logPortal) << "asking" << service << "for a picture, deadline" << deadline.count() << "ms";
     const QDBusMessage reply = co_await bus.asyncCall(call, int(deadline.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCWarning(logPortal) << "the Screenshot call failed:" << reply.errorName() << reply.errorMessage();
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
             co_return DesktopPictureError::timedOut;
@@ -203,11 +211,13 @@ QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::millis
         co_await qCoro(responses.get(), &PortalResponses::answered, remaining);
     }
     if (!answer) {
+        qCWarning(logPortal) << "no answer to" << handle << "within" << deadline.count() << "ms; closing it";
         // Dismisses a dialog the desktop may still show.
         bus.asyncCall(
             QDBusMessage::createMethodCall(service, handle, requestInterface, QStringLiteral("Close")));
         co_return DesktopPictureError::timedOut;
     }
+    qCDebug(logPortal) << "answer" << answer->first << "after" << elapsed.elapsed() << "ms";
     co_return fileFromResponse(answer->first, answer->second);
 }
 
