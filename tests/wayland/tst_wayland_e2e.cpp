@@ -222,10 +222,14 @@ private Q_SLOTS:
         QVERIFY(xdotool(pointerAt({1200, 350})));
         QVERIFY(xdotool(pointerAt({1400, 500})));
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-        const QStringList files = session->waitForFiles(session->downloads(), 1);
+        // The release ends the selection with a capture, which waits in the tray for its autosave;
+        // quitting saves it at once.
+        QVERIFY2(waitUntil([&] { return session->run({QStringLiteral("tray")}).exitCode == 0; }),
+                 session->instanceLog().constData());
         const LumisnapSession::Result quit = session->run({QStringLiteral("quit")});
         QVERIFY2(quit.exitCode == 0, quit.err.constData());
         QVERIFY(session->waitForInstanceToEnd());
+        const QStringList files = session->waitForFiles(session->downloads(), 1);
         QCOMPARE(files.size(), 1);
         const QImage saved = pixelsOf(QImage(files.first()));
         const QRect dragged(QPoint(1000, 200), QPoint(1399, 499));
