@@ -17,7 +17,7 @@ LUMISNAP_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev qt6-qpa-plugins qcoro-qt6-dev libqt6svg6
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-composite0-dev
-  libxcb-xfixes0-dev libxcb-xinerama0-dev
+  libxcb-xfixes0-dev libxcb-xinerama0-dev libwayland-dev wayland-protocols
   zlib1g-dev
   qt6-image-formats-plugins
   xvfb xserver-xorg-core xserver-xorg-video-dummy openbox tint2 picom xclip xdotool x11-utils

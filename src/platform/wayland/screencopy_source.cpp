@@ -1,0 +1,65 @@
+#include "platform/wayland/screencopy_source.h"
+
+#include "core/logging.h"
+#include "platform/wayland/screencopy.h"
+
+namespace lumisnap {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Connecting and learning the outputs is two round trips.
+constexpr auto connectDeadline = 2s;
+// Frames come with the outputs' next refresh.
+constexpr auto copyDeadline = 3s;
+
+class ScreencopySource : public WholeDesktopSource {
+public:
+    explicit ScreencopySource(std::unique_ptr<WholeDesktopSource> fallback) : m_fallback(std::move(fallback))
+    {
+    }
+
+    bool isAvailable() override { return screencopy() || m_fallback->isAvailable(); }
+    bool isRefused() override { return !screencopy() && m_fallback->isRefused(); }
+
+    QCoro::Task<Expected<QImage>> takePicture() override
+    {
+        if (WlrScreencopy *copy = screencopy()) {
+            QRect desktop;
+            for (const QRect &output : copy->outputRects())
+                desktop = desktop.united(output);
+            Expected<QImage> picture = copy->grab(desktop, copyDeadline);
+            if (picture) {
+                qCDebug(logPortal) << "copied" << desktop << "from the compositor";
+                co_return picture;
+            }
+            qCWarning(logPortal) << "copying the screen from the compositor failed, asking the portal:"
+                                 << picture.error().message();
+        }
+        co_return co_await m_fallback->takePicture();
+    }
+
+private:
+    WlrScreencopy *screencopy()
+    {
+        if (!m_connected) {
+            m_connected = true;
+            m_screencopy = WlrScreencopy::connect(connectDeadline);
+        }
+        return m_screencopy.get();
+    }
+
+    std::unique_ptr<WholeDesktopSource> m_fallback;
+    std::unique_ptr<WlrScreencopy> m_screencopy;
+    bool m_connected = false;
+};
+
+} // namespace
+
+std::unique_ptr<WholeDesktopSource> makeScreencopySource(std::unique_ptr<WholeDesktopSource> fallback)
+{
+    return std::make_unique<ScreencopySource>(std::move(fallback));
+}
+
+} // namespace lumisnap
