@@ -223,6 +223,7 @@ int runApplication(int argc, char *argv[])
 {
     // Before anything opens a file that could take the number of a closed standard stream.
     reserveClosedStandardStreams();
+    prepareTypesForTheBus();
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -280,6 +280,13 @@ bool InstanceLock::isHeld()
     return held;
 }
 
+void prepareTypesForTheBus()
+{
+    // The types of the failure that the bus thread hands on for every error reply.
+    QMetaType::fromType<QDBusError>().id();
+    QMetaType::fromType<QDBusMessage>().id();
+}
+
 bool instanceIsRunning(QDBusConnection bus)
 {
     return bus.isConnected() &&

@@ -127,4 +127,10 @@ CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command
 // Whether some process owns the instance name on `bus`.
 bool instanceIsRunning(QDBusConnection bus);
 
+// Call before the process first uses a bus. Qt's bus thread may still be finishing a call (the
+// error reply of a refused command) while the process exits, and looks the reply's types up in
+// Qt's type registry then; this makes that registry before the bus thread, so that it is also
+// destroyed after it (static objects end in the reverse order of their making).
+void prepareTypesForTheBus();
+
 } // namespace lumisnap

@@ -187,6 +187,33 @@ private Q_SLOTS:
         QCOMPARE(visibleWindowsNamed(QStringLiteral("Lumisnap Settings")), settings);
     }
 
+    // A command prints its answer and nothing else, however its process ends: a toolkit warning
+    // once came with a few of every ten refusals, from the bus's thread while the process exited.
+    void commandsPrintOnlyTheirAnswer_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("refused") << QStringLiteral("tray") << 1
+                                 << QByteArray("lumisnap: There are no recent captures.\n");
+        QTest::newRow("taken") << QStringLiteral("settings") << 0 << QByteArray();
+    }
+
+    void commandsPrintOnlyTheirAnswer()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, err);
+        LumisnapSession session(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QVERIFY(session.startInstance());
+        // The warning came in about one run of seven: forty runs miss it once in a few hundred.
+        for (int run = 0; run < 40; ++run) {
+            const LumisnapSession::Result result = session.run({command});
+            QCOMPARE(result.err, err);
+            QCOMPARE(result.exitCode, exitCode);
+        }
+    }
+
     // The tray icon opens its menu on a left click too.
     void leftClickOpensTheMenu()
     {
