@@ -205,7 +205,7 @@ void syncFolder(const QByteArray &folder)
 // Replaces (or creates) the regular file at `path` through a partial file in the same folder.
 // `existing` describes the file being replaced, if there is one.
 Expected<void> replaceAtomically(const QByteArray &path, const QByteArray &data, const struct stat *existing,
-                                 unsigned newFileMode)
+                                 unsigned newFileMode, NameDurability name)
 {
     // A new file gets the usual mode less the umask; a replaced one its old mode below.
     auto partial = PartialFile::create(folderOf(path), existing ? 0600 : newFileMode);
@@ -225,7 +225,8 @@ Expected<void> replaceAtomically(const QByteArray &path, const QByteArray &data,
     if (error != 0)
         return systemError(error);
     ::close(std::exchange(file.fd, -1)); // renamed: nothing left to remove
-    syncFolder(folderOf(path));
+    if (name == NameDurability::durable)
+        syncFolder(folderOf(path));
     return {};
 }
 
@@ -249,7 +250,8 @@ void reserveClosedStandardStreams()
     }
 }
 
-Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsigned newFileMode)
+Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsigned newFileMode,
+                               NameDurability name)
 {
     if (path == QLatin1String("-")) {
         if (standardOutputClosed)
@@ -267,7 +269,7 @@ Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsi
     if (::stat(target->constData(), &info) != 0) {
         if (errno != ENOENT)
             return systemError(errno);
-        return replaceAtomically(*target, data, nullptr, newFileMode);
+        return replaceAtomically(*target, data, nullptr, newFileMode, name);
     }
     if (S_ISDIR(info.st_mode))
         return systemError(EISDIR);
@@ -278,7 +280,7 @@ Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsi
     // Replacing a file we may not write would go around its permissions.
     if (::faccessat(AT_FDCWD, target->constData(), W_OK, AT_EACCESS) != 0)
         return systemError(errno);
-    return replaceAtomically(*target, data, &info, newFileMode);
+    return replaceAtomically(*target, data, &info, newFileMode, name);
 }
 
 Expected<bool> writeNewFile(const QString &path, const QByteArray &data)

@@ -22,7 +22,14 @@ namespace lumisnap {
 //   replaced (as `cp` and shells do), so a pipe's reader gets the bytes and /dev/full says so;
 // - a socket or a folder: refused.
 // A new file gets `newFileMode` less the umask.
-Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsigned newFileMode = 0666);
+//
+// A regular file is always complete under its name: its bytes are on disk before it is renamed
+// into place. `durable` also waits until the new name itself is on disk, which costs a second
+// wait for the disk; without it the name follows with the system's next writeback (seconds
+// later on ext4), so a crash just after may leave the old file or none, never a partial one.
+enum class NameDurability { durable, eventual };
+Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsigned newFileMode = 0666,
+                               NameDurability name = NameDurability::durable);
 
 // Creates `path`, which must not exist, with `data`; the result is false when the name is taken.
 // The bytes go to a hidden partial file in the same folder, synced, which is then linked to

@@ -602,9 +602,15 @@ QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
     // compression is primed with, and deflates them batch by batch while they are in the cache.
     // A band of an image still arriving starts once its rows have arrived.
     const BandWriter writer(source, bandCount, waitForRows);
+    // Every band but the last is sealed by the thread that wrote it, while it is in the cache; the
+    // last one ends with the checksum of all of them.
     std::vector<Workspace> spaces(size_t(std::min(cores, bandCount)));
-    parallelFor(bandCount, cores,
-                [&](int i, int thread) { writer.write(i, bands[size_t(i)], spaces[size_t(thread)]); });
+    parallelFor(bandCount, cores, [&](int i, int thread) {
+        Band &band = bands[size_t(i)];
+        writer.write(i, band, spaces[size_t(thread)]);
+        if (band.ok && i != bandCount - 1)
+            sealChunk(band.idat.data(), band.idat.size(), "IDAT");
+    });
 
     uLong adler = 1;
     for (const Band &band : bands) {
@@ -612,11 +618,9 @@ QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
             return {};
         adler = adler32_combine(adler, band.adler, band.filteredBytes);
     }
-    putBigEndian(bands.back().idat.end() - 8, quint32(adler));
-    parallelFor(bandCount, cores, [&](int i, int) {
-        Band &band = bands[size_t(i)];
-        sealChunk(band.idat.data(), band.idat.size(), "IDAT");
-    });
+    Band &last = bands.back();
+    putBigEndian(last.idat.end() - 8, quint32(adler));
+    sealChunk(last.idat.data(), last.idat.size(), "IDAT");
 
     uchar header[13];
     putBigEndian(header, quint32(width));

@@ -107,7 +107,10 @@ int writeEncoded(const char *command, const QImage &image, const Expected<QByteA
         return 1;
     }
     QTextStream &report = isStandardOutput(path) ? streams.err : streams.out;
-    if (const Expected<void> written = writeOutputFile(path, *data); !written) {
+    // Like any command that writes a file, this one leaves the new name to the system's writeback;
+    // the file is complete under it, and the command spares itself a second wait for the disk.
+    if (const Expected<void> written = writeOutputFile(path, *data, 0666, NameDurability::eventual);
+        !written) {
         printFailure(streams.err, command, path + QStringLiteral(": ") + written.error().message());
         return 1;
     }

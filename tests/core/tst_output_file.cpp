@@ -104,39 +104,48 @@ private Q_SLOTS:
     void targets_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("error");   // empty: the write succeeds
-        QTest::addColumn<QString>("remains"); // what is at the name afterwards
+        QTest::addColumn<QString>("error");    // empty: the write succeeds
+        QTest::addColumn<QString>("remains");  // what is at the name afterwards
+        QTest::addColumn<bool>("durableName"); // else the new name is left to the system's writeback
         QTest::newRow("new path") << "new"
                                   << ""
-                                  << "file";
+                                  << "file" << true;
         QTest::newRow("existing file, mode kept") << "existing"
                                                   << ""
-                                                  << "file";
-        QTest::newRow("missing folder") << "missing" << errorText(ENOENT) << "nothing";
-        QTest::newRow("folder") << "folder" << errorText(EISDIR) << "folder";
+                                                  << "file" << true;
+        QTest::newRow("missing folder") << "missing" << errorText(ENOENT) << "nothing" << true;
+        QTest::newRow("folder") << "folder" << errorText(EISDIR) << "folder" << true;
         QTest::newRow("read-only folder") << "read-only"
                                           << "(read-only)"
-                                          << "nothing";
+                                          << "nothing" << true;
         QTest::newRow("symlink to a file") << "symlink"
                                            << ""
-                                           << "symlink";
+                                           << "symlink" << true;
         QTest::newRow("symlink to a new name") << "dangling"
                                                << ""
-                                               << "symlink";
+                                               << "symlink" << true;
         QTest::newRow("FIFO with a reader") << "fifo"
                                             << ""
-                                            << "fifo";
+                                            << "fifo" << true;
         QTest::newRow("character device") << "null"
                                           << ""
-                                          << "device";
-        QTest::newRow("full device") << "full" << errorText(ENOSPC) << "device";
+                                          << "device" << true;
+        QTest::newRow("full device") << "full" << errorText(ENOSPC) << "device" << true;
         QTest::newRow("socket") << "socket"
                                 << "Cannot write into a socket"
-                                << "socket";
-        QTest::newRow("full filesystem") << "tmpfs" << errorText(ENOSPC) << "nothing";
+                                << "socket" << true;
+        QTest::newRow("full filesystem") << "tmpfs" << errorText(ENOSPC) << "nothing" << true;
         QTest::newRow("standard output") << "-"
                                          << ""
-                                         << "stdout";
+                                         << "stdout" << true;
+        QTest::newRow("new path, name by writeback") << "new"
+                                                     << ""
+                                                     << "file" << false;
+        QTest::newRow("existing file, name by writeback") << "existing"
+                                                          << ""
+                                                          << "file" << false;
+        QTest::newRow("full filesystem, name by writeback")
+            << "tmpfs" << errorText(ENOSPC) << "nothing" << false;
     }
 
     void targets()
@@ -144,6 +153,8 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(QString, error);
         QFETCH(QString, remains);
+        QFETCH(bool, durableName);
+        const NameDurability name = durableName ? NameDurability::durable : NameDurability::eventual;
         QTemporaryDir dir;
         const QByteArray data = payload();
         QString path = dir.filePath(target);
@@ -223,12 +234,12 @@ private Q_SLOTS:
             const int saved = ::dup(STDOUT_FILENO);
             const int redirected = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
             ::dup2(redirected, STDOUT_FILENO);
-            written = writeOutputFile(path, data);
+            written = writeOutputFile(path, data, 0666, name);
             ::dup2(saved, STDOUT_FILENO);
             ::close(saved);
             ::close(redirected);
         } else {
-            written = writeOutputFile(path, data);
+            written = writeOutputFile(path, data, 0666, name);
         }
         if (reader.joinable()) {
             // Releases the reader even if the write never opened the pipe.
