@@ -15,7 +15,7 @@ LUMISNAP_WAYLAND_PACKAGES=(
 # Everything needed to build, run and test.
 LUMISNAP_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libegl-dev qt6-qpa-plugins qcoro-qt6-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev libegl-dev qt6-qpa-plugins qcoro-qt6-dev libqt6svg6
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinerama0-dev libwayland-dev wayland-protocols
   zlib1g-dev

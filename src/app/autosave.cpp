@@ -89,8 +89,8 @@ Expected<QUrl> Autosave::write(CaptureItem &item)
             return data.error();
         const QString path = item.fileURL->toLocalFile();
         if (const Expected<void> written = writeOutputFile(path, *data); !written)
-            return Error::system(QStringLiteral("Could not save “%1”: %2")
-                                     .arg(QDir::toNativeSeparators(path), written.error().message()));
+            return Error::system(
+                tr("Could not save “%1”: %2").arg(QDir::toNativeSeparators(path), written.error().message()));
         url = *item.fileURL;
     } else {
         const Expected<QUrl> saved = m_exportService.save(item.image(), item.createdAt);
@@ -126,7 +126,7 @@ QStringList Autosave::saveAllWithoutAlerts(const QList<std::shared_ptr<CaptureIt
         const QString state = item->autosaveState().description();
         if (const Expected<QUrl> url = write(*item); !url) {
             item->setAutosaveState(AutosaveState::failed());
-            failures << QStringLiteral("capture taken %1 (%2) was not saved: %3")
+            failures << tr("capture taken %1 (%2) was not saved: %3")
                             .arg(item->createdAt.toString(Qt::ISODate), state, url.error().message());
         }
     }

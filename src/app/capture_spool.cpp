@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QCoreApplication>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -193,9 +194,9 @@ void CaptureSpool::keep(const CaptureItem &item)
         Expected<void> written = writeFile(name + sideSuffix, side);
         if (written && image) {
             const QByteArray png = encodePng(*image);
-            written = png.isEmpty()
-                          ? Expected<void>(Error::system(QStringLiteral("the capture has no pixels")))
-                          : writeFile(name + imageSuffix, png);
+            written = png.isEmpty() ? Expected<void>(Error::system(QCoreApplication::translate(
+                                          "lumisnap::CaptureSpool", "the capture has no pixels")))
+                                    : writeFile(name + imageSuffix, png);
         }
         if (!written) {
             qCWarning(logStore) << "spool write of" << name << "failed:" << written.error().message();
@@ -280,7 +281,7 @@ Expected<void> CaptureSpool::writeFile(const QString &name, const QByteArray &da
 {
     const auto failure = [this, &name](int error) {
         return Error::system(
-            QStringLiteral("Could not keep the capture in “%1”: %2")
+            QCoreApplication::translate("lumisnap::CaptureSpool", "Could not keep the capture in “%1”: %2")
                 .arg(QDir::toNativeSeparators(m_folder + QLatin1Char('/') + name), systemMessage(error)));
     };
     const QByteArray folder = QFile::encodeName(m_folder);
@@ -359,8 +360,8 @@ QList<CaptureSpool::Entry> CaptureSpool::restore(QStringList *problems)
             entry.createdAt = QFileInfo(imagePath).lastModified();
         if (!entry.image.load(imagePath, "PNG")) {
             if (problems)
-                *problems
-                    << QStringLiteral("“%1” could not be read").arg(QDir::toNativeSeparators(imagePath));
+                *problems << QCoreApplication::translate("lumisnap::CaptureSpool", "“%1” could not be read")
+                                 .arg(QDir::toNativeSeparators(imagePath));
             continue;
         }
         if (entry.image.hasAlphaChannel())

@@ -19,8 +19,9 @@ namespace {
 // Long enough for the menu that started a full-screen capture to have closed.
 constexpr std::chrono::milliseconds menuCloseDelay = 150ms;
 
-const char *const scrollingInstruction =
-    "Select only the scrolling content. Leave fixed headers and sidebars outside. Escape cancels.";
+const char *const scrollingInstruction = QT_TRANSLATE_NOOP(
+    "lumisnap::CaptureStore",
+    "Select only the scrolling content. Leave fixed headers and sidebars outside. Escape cancels.");
 
 // Time for the settings window that asked for the restart to settle before the new instance
 // starts.
@@ -154,7 +155,7 @@ void CaptureStore::captureScrollingArea()
         if (self)
             self->startScrollingCapture(image, rect);
     };
-    request.instruction = QString::fromUtf8(scrollingInstruction);
+    request.instruction = tr(scrollingInstruction);
     selectArea(std::move(request));
 }
 
@@ -305,8 +306,8 @@ void CaptureStore::spoolWriteFailed(const Error &error)
     if (std::exchange(m_spoolAlertShowing, true))
         return;
     const QPointer<CaptureStore> self(this);
-    presentError(Error::system(QStringLiteral("%1\nUntil it is saved, the capture is lost if Lumisnap stops.")
-                                   .arg(error.message())));
+    presentError(Error::system(
+        tr("%1\nUntil it is saved, the capture is lost if Lumisnap stops.").arg(error.message())));
     if (self)
         m_spoolAlertShowing = false;
 }
@@ -332,8 +333,8 @@ void CaptureStore::restoreSpooledCaptures()
     if (!entries.isEmpty())
         showTray();
     if (!problems.isEmpty())
-        presentError(Error::system(QStringLiteral("Some captures kept from the last run could not be read "
-                                                  "and stay where they are:\n%1")
+        presentError(Error::system(tr("Some captures kept from the last run could not be read "
+                                      "and stay where they are:\n%1")
                                        .arg(problems.join(QLatin1Char('\n')))));
 }
 
@@ -344,10 +345,9 @@ QStringList CaptureStore::keepEverythingBeforeExit()
         if (!Autosave::needsSaving(*item))
             continue;
         if (const Expected<QUrl> url = m_autosave.write(*item); !url) {
-            unsaved << QStringLiteral("capture taken %1 was not saved: %2%3")
+            unsaved << tr("capture taken %1 was not saved: %2%3")
                            .arg(item->createdAt.toString(Qt::ISODate), url.error().message(),
-                                m_spool ? QStringLiteral(" (it stays in %1 for the next start)")
-                                              .arg(m_spool->folder())
+                                m_spool ? tr(" (it stays in %1 for the next start)").arg(m_spool->folder())
                                         : QString());
         }
     }
@@ -516,7 +516,7 @@ bool CaptureStore::prepareForTermination()
 {
     if (m_scrollingController) {
         m_scrollingController->setStatusText(
-            QStringLiteral("Finish or cancel this scrolling capture before quitting Lumisnap."));
+            tr("Finish or cancel this scrolling capture before quitting Lumisnap."));
         m_scrollingController->showWindow();
         return false;
     }
@@ -554,7 +554,7 @@ QCoro::Task<> CaptureStore::runRestart(QPointer<CaptureStore> self)
     if (!self)
         co_return;
     if (!self->m_platform.relaunch(self->m_relaunchArguments)) {
-        self->presentError(Error::system(QStringLiteral("Lumisnap could not be started again.")));
+        self->presentError(Error::system(tr("Lumisnap could not be started again.")));
         co_return;
     }
     if (self->m_quit)

@@ -63,8 +63,7 @@ void ScreenAccess::showAlert()
     const AlertRequest alert{
         advice.title,
         advice.message,
-        hasSettings ? QStringList{advice.settingsButton, QStringLiteral("Not Now")}
-                    : QStringList{QStringLiteral("OK")},
+        hasSettings ? QStringList{advice.settingsButton, tr("Not Now")} : QStringList{tr("OK")},
     };
     const QPointer<ScreenAccess> self(this);
     const int choice = m_alerts.showAlert(alert);

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,11 @@ public:
     // Shows a modal alert and returns the index of the button chosen.
     virtual int showAlert(const AlertRequest &alert) = 0;
     // An alert built from an error: its description as the message and one OK button.
-    void presentError(const Error &error) { showAlert({error.message(), QString(), {QStringLiteral("OK")}}); }
+    void presentError(const Error &error)
+    {
+        showAlert(
+            {error.message(), QString(), {QCoreApplication::translate("lumisnap::AlertPresenter", "OK")}});
+    }
 };
 
 } // namespace lumisnap

@@ -1,4 +1,5 @@
 #include "core/capture_error.h"
+#include <QCoreApplication>
 
 namespace lumisnap {
 
@@ -6,15 +7,19 @@ QString ErrorTraits<CaptureError>::message(CaptureError error)
 {
     switch (error) {
     case CaptureError::accessDenied:
-        return QStringLiteral("Lumisnap needs Screen Recording access.");
+        return QCoreApplication::translate("lumisnap::CaptureError",
+                                           "Lumisnap needs Screen Recording access.");
     case CaptureError::noActiveScreen:
-        return QStringLiteral("Lumisnap could not find the active display.");
+        return QCoreApplication::translate("lumisnap::CaptureError",
+                                           "Lumisnap could not find the active display.");
     case CaptureError::noWindowSelected:
-        return QStringLiteral("No window was selected.");
+        return QCoreApplication::translate("lumisnap::CaptureError", "No window was selected.");
     case CaptureError::windowUnavailable:
-        return QStringLiteral("The selected window is no longer available.");
+        return QCoreApplication::translate("lumisnap::CaptureError",
+                                           "The selected window is no longer available.");
     case CaptureError::emptyCapture:
-        return QStringLiteral("The screenshot did not contain image data.");
+        return QCoreApplication::translate("lumisnap::CaptureError",
+                                           "The screenshot did not contain image data.");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "core/capture_types.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace lumisnap {
@@ -58,14 +60,25 @@ std::optional<CaptureBackgroundStyle> backgroundStyleFromRawValue(const QString 
 
 QString title(CaptureBackgroundStyle style)
 {
-    QString text = rawValue(style);
-    bool wordStart = true;
-    for (QChar &c : text) {
-        if (wordStart && c.isLetter())
-            c = c.toUpper();
-        wordStart = c.isSpace();
+    switch (style) {
+    case CaptureBackgroundStyle::coast:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "Coast");
+    case CaptureBackgroundStyle::ocean:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "Ocean");
+    case CaptureBackgroundStyle::sunset:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "Sunset");
+    case CaptureBackgroundStyle::lavender:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "Lavender");
+    case CaptureBackgroundStyle::mint:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "Mint");
+    case CaptureBackgroundStyle::white:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "White");
+    case CaptureBackgroundStyle::pearl:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "Pearl");
+    case CaptureBackgroundStyle::charcoal:
+        return QCoreApplication::translate("lumisnap::CaptureBackgroundStyle", "Charcoal");
     }
-    return text;
+    return {};
 }
 
 QList<QColor> gradientColors(CaptureBackgroundStyle style)
@@ -194,17 +207,17 @@ QString AutosaveState::description() const
 {
     switch (m_kind) {
     case Kind::saved:
-        return QStringLiteral("saved");
+        return QCoreApplication::translate("lumisnap::AutosaveState", "saved");
     case Kind::scheduled:
-        return QStringLiteral("autosave scheduled");
+        return QCoreApplication::translate("lumisnap::AutosaveState", "autosave scheduled");
     case Kind::pausedByMove:
-        return QStringLiteral("autosave paused by a tray move");
+        return QCoreApplication::translate("lumisnap::AutosaveState", "autosave paused by a tray move");
     case Kind::pausedForEditing:
-        return QStringLiteral("autosave paused for editing");
+        return QCoreApplication::translate("lumisnap::AutosaveState", "autosave paused for editing");
     case Kind::failed:
-        return QStringLiteral("last save failed");
+        return QCoreApplication::translate("lumisnap::AutosaveState", "last save failed");
     case Kind::dismissed:
-        return QStringLiteral("dismissed");
+        return QCoreApplication::translate("lumisnap::AutosaveState", "dismissed");
     }
     return {};
 }

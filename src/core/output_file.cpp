@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 
+#include <QCoreApplication>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -91,7 +92,8 @@ Expected<QByteArray> resolveLinks(const QByteArray &path)
         const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
         if (shared && link.st_uid != folder.st_uid && link.st_uid != ::geteuid())
             return Error::system(
-                QStringLiteral(
+                QCoreApplication::translate(
+                    "lumisnap::OutputFile",
                     "%1 is a symbolic link of another user in %2, a folder that everyone may write "
                     "to; it is not followed")
                     .arg(QFile::decodeName(candidate), QFile::decodeName(folderPath)));
@@ -255,7 +257,8 @@ Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsi
 {
     if (path == QLatin1String("-")) {
         if (standardOutputClosed)
-            return Error::system(QStringLiteral("standard output is closed"));
+            return Error::system(
+                QCoreApplication::translate("lumisnap::OutputFile", "standard output is closed"));
         if (const int error = writeAll(STDOUT_FILENO, data))
             return systemError(error);
         return {};
@@ -274,7 +277,8 @@ Expected<void> writeOutputFile(const QString &path, const QByteArray &data, unsi
     if (S_ISDIR(info.st_mode))
         return systemError(EISDIR);
     if (S_ISSOCK(info.st_mode))
-        return Error::system(QStringLiteral("Cannot write into a socket"));
+        return Error::system(
+            QCoreApplication::translate("lumisnap::OutputFile", "Cannot write into a socket"));
     if (!S_ISREG(info.st_mode))
         return writeInPlace(*target, data);
     // Replacing a file we may not write would go around its permissions.
@@ -373,8 +377,10 @@ Expected<QByteArray> imageFormatForPath(const QString &path)
     QStringList names;
     for (const QByteArray &format : formats)
         names << QStringLiteral(".") + QString::fromLatin1(format);
-    return Error::system(QStringLiteral("Unknown image format “.%1”; the name must end in one of: %2")
-                             .arg(QString::fromUtf8(suffix), names.join(QStringLiteral(", "))));
+    return Error::system(
+        QCoreApplication::translate("lumisnap::OutputFile",
+                                    "Unknown image format “.%1”; the name must end in one of: %2")
+            .arg(QString::fromUtf8(suffix), names.join(QStringLiteral(", "))));
 }
 
 Expected<QByteArray> encodeImage(const QImage &image, const QByteArray &format)
@@ -388,8 +394,9 @@ Expected<QByteArray> encodeImage(const QImage &image, const QByteArray &format)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        return Error::system(QStringLiteral("Cannot write the image as %1: %2")
-                                 .arg(QString::fromLatin1(format).toUpper(), writer.errorString()));
+        return Error::system(
+            QCoreApplication::translate("lumisnap::OutputFile", "Cannot write the image as %1: %2")
+                .arg(QString::fromLatin1(format).toUpper(), writer.errorString()));
     return bytes;
 }
 

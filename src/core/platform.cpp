@@ -1,4 +1,5 @@
 #include "core/platform.h"
+#include <QCoreApplication>
 
 namespace lumisnap {
 
@@ -6,11 +7,13 @@ ScreenAccessAdvice Platform::screenAccessAdvice() const
 {
     // Any client of an X server may read the screen, except over an untrusted connection.
     return {
-        QStringLiteral("Screen Recording access is required"),
-        QStringLiteral("The X server does not let Lumisnap read the screen. It refuses this to "
-                       "untrusted clients, such as programs started over \"ssh -X\". Connect with "
-                       "\"ssh -Y\" (trusted X11 forwarding) or start Lumisnap in the desktop session "
-                       "itself. No settings page changes this."),
+        QCoreApplication::translate("lumisnap::Platform", "Screen Recording access is required"),
+        QCoreApplication::translate(
+            "lumisnap::Platform",
+            "The X server does not let Lumisnap read the screen. It refuses this to "
+            "untrusted clients, such as programs started over \"ssh -X\". Connect with "
+            "\"ssh -Y\" (trusted X11 forwarding) or start Lumisnap in the desktop session "
+            "itself. No settings page changes this."),
         {},
     };
 }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace lumisnap {
@@ -38,7 +39,7 @@ AnnotationTextField::AnnotationTextField(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(false);
     setAutoFillBackground(false);
-    setPlaceholderText(QStringLiteral("Text"));
+    setPlaceholderText(QCoreApplication::translate("lumisnap::AnnotationCanvasView", "Text"));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextMargins(0, 0, 0, 0);
     setContentsMargins(0, 0, 0, 0);

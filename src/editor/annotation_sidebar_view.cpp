@@ -5,6 +5,7 @@
 #include "editor/sidebar_controls.h"
 #include "editor/tool_presentation.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -61,7 +62,8 @@ AnnotationSidebarView::AnnotationSidebarView(Callbacks callbacks, QWidget *paren
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
 
-    column->addWidget(new TextLabel(QStringLiteral("Annotate"), headlineFont(), content));
+    column->addWidget(new TextLabel(
+        QCoreApplication::translate("lumisnap::AnnotationSidebarView", "Annotate"), headlineFont(), content));
 
     auto *tools = new QVBoxLayout;
     tools->setSpacing(2);
@@ -83,7 +85,8 @@ AnnotationSidebarView::AnnotationSidebarView(Callbacks callbacks, QWidget *paren
     auto *group = new QVBoxLayout(m_styleGroup);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(16);
-    group->addWidget(new TextLabel(QStringLiteral("Color"), subheadlineFont(), m_styleGroup));
+    group->addWidget(new TextLabel(QCoreApplication::translate("lumisnap::AnnotationSidebarView", "Color"),
+                                   subheadlineFont(), m_styleGroup));
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(10);
     grid->setHorizontalSpacing(0);
@@ -100,7 +103,8 @@ AnnotationSidebarView::AnnotationSidebarView(Callbacks callbacks, QWidget *paren
     for (int column = 0; column < 4; ++column)
         grid->setColumnStretch(column, 1);
     group->addLayout(grid);
-    group->addWidget(new TextLabel(QStringLiteral("Size"), subheadlineFont(), m_styleGroup));
+    group->addWidget(new TextLabel(QCoreApplication::translate("lumisnap::AnnotationSidebarView", "Size"),
+                                   subheadlineFont(), m_styleGroup));
     QStringList sizes;
     for (StrokeWidth width : allStrokeWidths)
         sizes << displayName(width);
@@ -111,13 +115,14 @@ AnnotationSidebarView::AnnotationSidebarView(Callbacks callbacks, QWidget *paren
                 m_callbacks.selectWidth(allStrokeWidths[std::size_t(index)]);
         },
         m_styleGroup);
-    m_size->setAccessibleName(QStringLiteral("Size"));
+    m_size->setAccessibleName(QCoreApplication::translate("lumisnap::AnnotationSidebarView", "Size"));
     group->addWidget(m_size);
     group->addWidget(new Divider(Qt::Horizontal, m_styleGroup));
     column->addWidget(m_styleGroup);
 
-    m_backgroundSwitch =
-        new SwitchButton(QStringLiteral("paintpalette"), QStringLiteral("Background"), content);
+    m_backgroundSwitch = new SwitchButton(
+        QStringLiteral("paintpalette"),
+        QCoreApplication::translate("lumisnap::AnnotationSidebarView", "Background"), content);
     connect(m_backgroundSwitch, &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.toggleBackground)
             m_callbacks.toggleBackground();
@@ -139,8 +144,11 @@ AnnotationSidebarView::AnnotationSidebarView(Callbacks callbacks, QWidget *paren
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(12, 12, 12, 12);
     bottom->setSpacing(0);
-    m_undo = new SidebarButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo"), false, this);
-    m_apply = new SidebarButton(QString(), QStringLiteral("Apply"), true, this);
+    m_undo = new SidebarButton(QStringLiteral("arrow.uturn.backward"),
+                               QCoreApplication::translate("lumisnap::AnnotationSidebarView", "Undo"), false,
+                               this);
+    m_apply = new SidebarButton(
+        QString(), QCoreApplication::translate("lumisnap::AnnotationSidebarView", "Apply"), true, this);
     connect(m_undo, &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.undo)
             m_callbacks.undo();

@@ -1,6 +1,7 @@
 #include "editor/annotation_window_controller.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -19,7 +20,7 @@ AnnotationEditorWindow::AnnotationEditorWindow(std::shared_ptr<CaptureItem> item
                                                std::function<void()> onClose)
     : QWidget(nullptr, Qt::Window), m_onClose(std::move(onClose))
 {
-    setWindowTitle(QStringLiteral("Annotate Capture"));
+    setWindowTitle(QCoreApplication::translate("lumisnap::AnnotationWindowController", "Annotate Capture"));
     m_editor = new AnnotationEditorView(std::move(item), std::move(onApply), std::move(presentError), this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

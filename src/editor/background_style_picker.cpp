@@ -3,6 +3,7 @@
 #include "editor/editor_style.h"
 #include "editor/symbols.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,7 +62,8 @@ public:
         setCheckable(true);
         setChecked(selected);
         setToolTip(title(style));
-        setAccessibleName(title(style) + QStringLiteral(" background"));
+        setAccessibleName(QCoreApplication::translate("lumisnap::BackgroundStylePicker", "%1 background")
+                              .arg(title(style)));
         setMinimumWidth(10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(3 + 44 + 3 + 5 + 14);
@@ -118,11 +120,12 @@ BackgroundStylePalette::BackgroundStylePalette(CaptureBackgroundStyle selection,
                                                std::function<void()> onSelect, QWidget *parent)
     : QWidget(parent)
 {
-    setAccessibleName(QStringLiteral("Background style"));
+    setAccessibleName(QCoreApplication::translate("lumisnap::BackgroundStylePicker", "Background style"));
     auto *column = new QVBoxLayout(this);
     column->setSpacing(12);
     column->setContentsMargins(16 + kArrow, 16, 16, 16);
-    column->addWidget(new Header(QStringLiteral("Background style"), this));
+    column->addWidget(
+        new Header(QCoreApplication::translate("lumisnap::BackgroundStylePicker", "Background style"), this));
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(12);
     grid->setHorizontalSpacing(8);
@@ -182,7 +185,7 @@ BackgroundStylePicker::BackgroundStylePicker(std::function<void(CaptureBackgroun
                                              QWidget *parent)
     : PaintedButton(parent), m_select(std::move(select))
 {
-    setToolTip(QStringLiteral("Choose a background"));
+    setToolTip(QCoreApplication::translate("lumisnap::BackgroundStylePicker", "Choose a background"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSelection(CaptureBackgroundStyle::coast);
     connect(this, &QAbstractButton::clicked, this, [this] { setPresented(!isPresented()); });
@@ -196,7 +199,8 @@ BackgroundStylePicker::~BackgroundStylePicker()
 void BackgroundStylePicker::setSelection(CaptureBackgroundStyle style)
 {
     m_selection = style;
-    setAccessibleName(QStringLiteral("Background style: ") + title(style));
+    setAccessibleName(QCoreApplication::translate("lumisnap::BackgroundStylePicker", "Background style: %1")
+                          .arg(title(style)));
     update();
 }
 

@@ -1,39 +1,30 @@
 #include "editor/tool_presentation.h"
 
+#include <QCoreApplication>
+
 namespace lumisnap {
-
-namespace {
-
-QString capitalised(QString raw)
-{
-    if (!raw.isEmpty())
-        raw[0] = raw[0].toUpper();
-    return raw;
-}
-
-} // namespace
 
 QString toolTitle(AnnotationTool tool)
 {
     switch (tool) {
     case AnnotationTool::arrow:
-        return QStringLiteral("Arrow");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Arrow");
     case AnnotationTool::line:
-        return QStringLiteral("Line");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Line");
     case AnnotationTool::rectangle:
-        return QStringLiteral("Rectangle");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Rectangle");
     case AnnotationTool::ellipse:
-        return QStringLiteral("Ellipse");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Ellipse");
     case AnnotationTool::highlighter:
-        return QStringLiteral("Highlighter");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Highlighter");
     case AnnotationTool::text:
-        return QStringLiteral("Text");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Text");
     case AnnotationTool::step:
-        return QStringLiteral("Numbers");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Numbers");
     case AnnotationTool::pixelate:
-        return QStringLiteral("Pixelate");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Pixelate");
     case AnnotationTool::blur:
-        return QStringLiteral("Blur");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Blur");
     }
     return {};
 }
@@ -66,7 +57,7 @@ QString toolSymbol(AnnotationTool tool)
 QString toolTooltip(AnnotationTool tool)
 {
     if (tool == AnnotationTool::step)
-        return QStringLiteral("Click to place the next number.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Click to place the next number.");
     return toolHint(tool, 0);
 }
 
@@ -74,40 +65,73 @@ QString toolHint(AnnotationTool tool, int nextStepNumber)
 {
     switch (tool) {
     case AnnotationTool::arrow:
-        return QStringLiteral("Drag from the arrow's tail to where it should point.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation",
+                                           "Drag from the arrow's tail to where it should point.");
     case AnnotationTool::line:
-        return QStringLiteral("Drag to draw a straight line.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Drag to draw a straight line.");
     case AnnotationTool::rectangle:
-        return QStringLiteral("Drag to outline a rectangle.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Drag to outline a rectangle.");
     case AnnotationTool::ellipse:
-        return QStringLiteral("Drag to outline an ellipse.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Drag to outline an ellipse.");
     case AnnotationTool::highlighter:
-        return QStringLiteral("Drag across the content you want to highlight.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation",
+                                           "Drag across the content you want to highlight.");
     case AnnotationTool::text:
-        return QStringLiteral("Click where you want text, then type.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation",
+                                           "Click where you want text, then type.");
     case AnnotationTool::step:
-        return QStringLiteral("Click to place number %1.").arg(nextStepNumber);
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Click to place number %1.")
+            .arg(nextStepNumber);
     case AnnotationTool::pixelate:
-        return QStringLiteral("Drag across an area to pixelate it.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation",
+                                           "Drag across an area to pixelate it.");
     case AnnotationTool::blur:
-        return QStringLiteral("Drag across an area to blur it.");
+        return QCoreApplication::translate("lumisnap::ToolPresentation", "Drag across an area to blur it.");
     }
     return {};
 }
 
 QString needsAreaNotice(AnnotationTool tool)
 {
-    return toolTitle(tool) + QStringLiteral(" needs an area. Click and drag across the screenshot.");
+    return QCoreApplication::translate("lumisnap::ToolPresentation",
+                                       "%1 needs an area. Click and drag across the screenshot.")
+        .arg(toolTitle(tool));
 }
 
 QString displayName(AnnotationColor color)
 {
-    return capitalised(rawValue(color));
+    switch (color) {
+    case AnnotationColor::red:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "Red");
+    case AnnotationColor::orange:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "Orange");
+    case AnnotationColor::yellow:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "Yellow");
+    case AnnotationColor::green:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "Green");
+    case AnnotationColor::blue:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "Blue");
+    case AnnotationColor::purple:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "Purple");
+    case AnnotationColor::white:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "White");
+    case AnnotationColor::black:
+        return QCoreApplication::translate("lumisnap::AnnotationColor", "Black");
+    }
+    return {};
 }
 
 QString displayName(StrokeWidth width)
 {
-    return capitalised(rawValue(width));
+    switch (width) {
+    case StrokeWidth::thin:
+        return QCoreApplication::translate("lumisnap::StrokeWidth", "Thin");
+    case StrokeWidth::medium:
+        return QCoreApplication::translate("lumisnap::StrokeWidth", "Medium");
+    case StrokeWidth::thick:
+        return QCoreApplication::translate("lumisnap::StrokeWidth", "Thick");
+    }
+    return {};
 }
 
 } // namespace lumisnap

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,7 +30,8 @@ QString systemErrorText(int error)
 
 Error fileError(const QString &action, const QString &path, const QString &reason)
 {
-    return Error::system(QStringLiteral("%1 “%2”: %3").arg(action, QDir::toNativeSeparators(path), reason));
+    return Error::system(QCoreApplication::translate("lumisnap::ImageExportService", "%1 “%2”: %3")
+                             .arg(action, QDir::toNativeSeparators(path), reason));
 }
 
 // Creates `path` and its missing parents; an existing folder is fine.
@@ -44,14 +46,19 @@ Expected<void> makeFolder(const QString &path)
         for (QFileInfo step(path); !step.isRoot() && step.filePath() != step.path();
              step = QFileInfo(step.path())) {
             if (step.isSymLink() && !step.exists())
-                return fileError(QStringLiteral("Could not create the folder"), path,
-                                 QStringLiteral("“%1” is a symbolic link to “%2”, which does not exist")
-                                     .arg(QDir::toNativeSeparators(step.filePath()), step.symLinkTarget()));
+                return fileError(
+                    QCoreApplication::translate("lumisnap::ImageExportService",
+                                                "Could not create the folder"),
+                    path,
+                    QCoreApplication::translate("lumisnap::ImageExportService",
+                                                "“%1” is a symbolic link to “%2”, which does not exist")
+                        .arg(QDir::toNativeSeparators(step.filePath()), step.symLinkTarget()));
         }
     }
     if (error)
-        return fileError(QStringLiteral("Could not create the folder"), path,
-                         QString::fromStdString(error.message()));
+        return fileError(
+            QCoreApplication::translate("lumisnap::ImageExportService", "Could not create the folder"), path,
+            QString::fromStdString(error.message()));
     return {};
 }
 
@@ -103,7 +110,8 @@ Expected<QUrl> ImageExportService::save(const QImage &image, const QDateTime &cr
         const Expected<bool> written = writeNewFile(candidate, *data);
         if (!written) {
             qCDebug(logStore).noquote() << "could not save" << candidate << ":" << written.error().message();
-            return fileError(QStringLiteral("Could not save"), candidate, written.error().message());
+            return fileError(QCoreApplication::translate("lumisnap::ImageExportService", "Could not save"),
+                             candidate, written.error().message());
         }
         if (*written) {
             qCDebug(logStore).noquote() << "saved" << candidate << "(" << data->size() << "bytes )";
@@ -124,17 +132,25 @@ Expected<QString> ImageExportService::dragFolder() const
     const QByteArray native = QFile::encodeName(folder);
 
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return fileError(QStringLiteral("Could not create the folder"), folder, systemErrorText(errno));
+        return fileError(
+            QCoreApplication::translate("lumisnap::ImageExportService", "Could not create the folder"),
+            folder, systemErrorText(errno));
     // The name may have been there already: accept only a real directory (not a symlink) of ours,
     // and make it private again if its mode was widened.
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0)
-        return fileError(QStringLiteral("Could not use the folder"), folder, systemErrorText(errno));
+        return fileError(
+            QCoreApplication::translate("lumisnap::ImageExportService", "Could not use the folder"), folder,
+            systemErrorText(errno));
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return fileError(QStringLiteral("Could not use the folder"), folder,
-                         QStringLiteral("it is not a private folder of this user"));
+        return fileError(
+            QCoreApplication::translate("lumisnap::ImageExportService", "Could not use the folder"), folder,
+            QCoreApplication::translate("lumisnap::ImageExportService",
+                                        "it is not a private folder of this user"));
     if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return fileError(QStringLiteral("Could not use the folder"), folder, systemErrorText(errno));
+        return fileError(
+            QCoreApplication::translate("lumisnap::ImageExportService", "Could not use the folder"), folder,
+            systemErrorText(errno));
     return folder;
 }
 
@@ -157,7 +173,8 @@ Expected<QUrl> ImageExportService::temporaryDragFile(CaptureItem &item) const
         return data.error();
 
     if (const Expected<void> written = writeOutputFile(path, *data, 0600); !written)
-        return fileError(QStringLiteral("Could not write"), path, written.error().message());
+        return fileError(QCoreApplication::translate("lumisnap::ImageExportService", "Could not write"), path,
+                         written.error().message());
 
     item.temporaryDragURL = QUrl::fromLocalFile(path);
     return *item.temporaryDragURL;

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -58,21 +59,28 @@ QString ErrorTraits<ScrollDriverError>::message(ScrollDriverError error)
 {
     switch (error) {
     case ScrollDriverError::permission:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "lumisnap::ScrollDriverError",
             "Allow Lumisnap in System Settings → Privacy & Security → Accessibility, then try "
             "again. You can also turn off Auto-Scroll.");
     case ScrollDriverError::noTarget:
-        return QStringLiteral("Select scrolling content inside an app window, then start a new capture.");
+        return QCoreApplication::translate(
+            "lumisnap::ScrollDriverError",
+            "Select scrolling content inside an app window, then start a new capture.");
     case ScrollDriverError::targetChanged:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "lumisnap::ScrollDriverError",
             "Capture paused because the selected window moved, closed, or was covered. Bring "
             "it back before resuming.");
     case ScrollDriverError::eventUnavailable:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "lumisnap::ScrollDriverError",
             "Auto-Scroll could not send a scroll event. Turn off Auto-Scroll to scroll manually.");
     case ScrollDriverError::stepTooLarge:
-        return QStringLiteral("One scroll step moves this content further than the selected area can follow. "
-                              "Select a taller area, or turn off Auto-Scroll and scroll slowly yourself.");
+        return QCoreApplication::translate(
+            "lumisnap::ScrollDriverError",
+            "One scroll step moves this content further than the selected area can follow. "
+            "Select a taller area, or turn off Auto-Scroll and scroll slowly yourself.");
     }
     return {};
 }

@@ -177,7 +177,7 @@ constexpr QSize previewFrame{96, 148};
 ScrollingPreviewView::ScrollingPreviewView(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(previewFrame);
-    setAccessibleName(QStringLiteral("Live preview of captured content"));
+    setAccessibleName(tr("Live preview of captured content"));
 }
 
 void ScrollingPreviewView::setImage(const QImage &image)
@@ -245,7 +245,7 @@ ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model,
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setPixmap(expandIcon(palette().color(QPalette::WindowText), 18, devicePixelRatioF()));
-    auto *title = new QLabel(QStringLiteral("Scrolling Capture"), this);
+    auto *title = new QLabel(tr("Scrolling Capture"), this);
     title->setFont(resized(base, 1, true));
     m_busy = new BusyIndicator(this);
     header->setSpacing(6);
@@ -262,9 +262,9 @@ ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model,
     content->addWidget(m_preview, 0, Qt::AlignTop);
     auto *state = new QVBoxLayout;
     state->setSpacing(10);
-    m_autoScroll = new ToggleSwitch(QStringLiteral("Auto-Scroll"), this);
-    m_autoScroll->setToolTip(QStringLiteral(
-        "Move the page automatically. Turn off to scroll yourself while Lumisnap captures continuously."));
+    m_autoScroll = new ToggleSwitch(tr("Auto-Scroll"), this);
+    m_autoScroll->setToolTip(
+        tr("Move the page automatically. Turn off to scroll yourself while Lumisnap captures continuously."));
     state->addWidget(m_autoScroll, 0, Qt::AlignLeft);
     m_pixels = secondaryLabel(QString(), resized(base, -1));
     state->addWidget(m_pixels);
@@ -272,7 +272,7 @@ ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model,
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     state->addWidget(m_status);
-    m_accessibility = new QPushButton(QStringLiteral("Open Accessibility Settings"), this);
+    m_accessibility = new QPushButton(tr("Open Accessibility Settings"), this);
     m_accessibility->setFont(resized(base, -1.5));
     state->addWidget(m_accessibility, 0, Qt::AlignLeft);
     state->addStretch(1);
@@ -280,17 +280,16 @@ ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model,
     column->addLayout(content);
 
     column->addStretch(1);
-    auto *note =
-        secondaryLabel(QStringLiteral("Keep fixed headers outside the selection. Keep the window in place."),
-                       resized(base, -1.5));
+    auto *note = secondaryLabel(tr("Keep fixed headers outside the selection. Keep the window in place."),
+                                resized(base, -1.5));
     note->setWordWrap(true);
     column->addWidget(note);
 
     // Buttons.
     auto *buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_phaseButton = new QPushButton(this);
-    m_done = new QPushButton(QStringLiteral("Done"), this);
+    m_done = new QPushButton(tr("Done"), this);
     for (QPushButton *button : {m_cancel, m_phaseButton, m_done, m_accessibility})
         button->setFocusPolicy(Qt::NoFocus); // the panel never takes the keyboard from the target
     buttons->addWidget(m_cancel);
@@ -344,21 +343,21 @@ void ScrollingCaptureControls::refresh()
         m_autoScroll->setChecked(model.autoScroll());
     }
     m_autoScroll->setEnabled(!busy);
-    m_pixels->setText(QString::number(qlonglong(model.pixelHeight())) + QStringLiteral(" px captured"));
+    m_pixels->setText(tr("%n px captured", nullptr, int(model.pixelHeight())));
     m_status->setText(model.status());
     m_accessibility->setVisible(model.needsPermission());
 
     switch (phase) {
     case Phase::capturing:
-        m_phaseButton->setText(QStringLiteral("Pause"));
+        m_phaseButton->setText(tr("Pause"));
         break;
     case Phase::ready:
-        m_phaseButton->setText(QStringLiteral("Start Capture"));
+        m_phaseButton->setText(tr("Start Capture"));
         break;
     case Phase::paused:
     case Phase::closed:
     case Phase::finishing:
-        m_phaseButton->setText(QStringLiteral("Resume"));
+        m_phaseButton->setText(tr("Resume"));
         break;
     }
     setProminent(m_phaseButton, phase == Phase::ready || phase == Phase::paused || phase == Phase::closed);

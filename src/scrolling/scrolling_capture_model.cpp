@@ -3,24 +3,59 @@
 #include "core/capture_error.h"
 #include "scrolling/scrolling_capture_error.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace lumisnap {
 
 namespace {
 
-const QString readyText = QStringLiteral("Ready to capture. Auto-Scroll will move the page for you.");
-const QString autoScrollText =
-    QStringLiteral("Scrolling and capturing… You can pause or finish at any time.");
-const QString manualText = QStringLiteral("Scroll down slowly. New content is captured automatically.");
-const QString pausingText = QStringLiteral("Pausing after the current section…");
-const QString pausedText = QStringLiteral("Paused. Resume to continue, or Done to keep this capture.");
-const QString finishingText = QStringLiteral("Finishing the current section…");
-const QString composingText = QStringLiteral("Creating your screenshot…");
-const QString noMoreMovementText =
-    QStringLiteral("No more movement detected. Click Done, or Resume if more content loads.");
-const QString didNotMoveText = QStringLiteral(
-    "The page did not move. Turn off Auto-Scroll to scroll manually, or choose a different area.");
+QString readyText()
+{
+    return QCoreApplication::translate("lumisnap::ScrollingCaptureModel",
+                                       "Ready to capture. Auto-Scroll will move the page for you.");
+}
+QString autoScrollText()
+{
+    return QCoreApplication::translate("lumisnap::ScrollingCaptureModel",
+                                       "Scrolling and capturing… You can pause or finish at any time.");
+}
+QString manualText()
+{
+    return QCoreApplication::translate("lumisnap::ScrollingCaptureModel",
+                                       "Scroll down slowly. New content is captured automatically.");
+}
+QString pausingText()
+{
+    return QCoreApplication::translate("lumisnap::ScrollingCaptureModel",
+                                       "Pausing after the current section…");
+}
+QString pausedText()
+{
+    return QCoreApplication::translate("lumisnap::ScrollingCaptureModel",
+                                       "Paused. Resume to continue, or Done to keep this capture.");
+}
+QString finishingText()
+{
+    return QCoreApplication::translate("lumisnap::ScrollingCaptureModel", "Finishing the current section…");
+}
+QString composingText()
+{
+    return QCoreApplication::translate("lumisnap::ScrollingCaptureModel", "Creating your screenshot…");
+}
+QString noMoreMovementText()
+{
+    return QCoreApplication::translate(
+        "lumisnap::ScrollingCaptureModel",
+        "No more movement detected. Click Done, or Resume if more content loads.");
+}
+QString didNotMoveText()
+{
+    return QCoreApplication::translate(
+        "lumisnap::ScrollingCaptureModel",
+        "The page did not move. Turn off Auto-Scroll to scroll manually, or choose a different area.");
+}
 
 Expected<std::unique_ptr<AsyncScrollingImageStitcher>> makeStitcher(const QImage &frame)
 {
@@ -57,7 +92,7 @@ ScrollingCaptureModel::create(const QImage &initialImage, const QRectF &rect,
 ScrollingCaptureModel::ScrollingCaptureModel(const QRectF &rect, double scale,
                                              std::unique_ptr<ScrollDriver> driver,
                                              ScrollingImageStitcher stitcher, const QImage &initialImage)
-    : m_pixelHeight(initialImage.height()), m_preview(initialImage), m_status(readyText), m_rect(rect),
+    : m_pixelHeight(initialImage.height()), m_preview(initialImage), m_status(readyText()), m_rect(rect),
       m_stitcher(std::make_unique<AsyncScrollingImageStitcher>(std::move(stitcher))), m_scale(scale),
       m_driver(std::move(driver))
 {
@@ -145,7 +180,7 @@ void ScrollingCaptureModel::start()
     m_pauseRequested = false;
     m_finishRequested = false;
     setPhase(Phase::capturing);
-    setStatus(m_autoScroll ? autoScrollText : manualText);
+    setStatus(m_autoScroll ? autoScrollText() : manualText());
     m_task = TaskHandle();
     run(QPointer(this), m_task.token());
 }
@@ -155,7 +190,7 @@ void ScrollingCaptureModel::pause()
     if (m_phase != Phase::capturing)
         return;
     m_pauseRequested = true;
-    setStatus(pausingText);
+    setStatus(pausingText());
 }
 
 void ScrollingCaptureModel::finish()
@@ -166,7 +201,7 @@ void ScrollingCaptureModel::finish()
         return;
     case Phase::capturing:
         m_finishRequested = true;
-        setStatus(finishingText);
+        setStatus(finishingText());
         return;
     case Phase::ready:
     case Phase::paused:
@@ -206,7 +241,7 @@ QCoro::Task<> ScrollingCaptureModel::complete(QPointer<ScrollingCaptureModel> se
     if (!self || self->m_phase == Phase::closed)
         co_return;
     self->setPhase(Phase::finishing);
-    self->setStatus(composingText);
+    self->setStatus(composingText());
     Expected<QImage> image = co_await self->m_stitcher->makeImage(token);
     if (!self)
         co_return;
@@ -301,7 +336,7 @@ QCoro::Task<bool> ScrollingCaptureModel::beginSection(QPointer<ScrollingCaptureM
             co_return false;
         }
         self->setPhase(Phase::paused);
-        self->setStatus(pausedText);
+        self->setStatus(pausedText());
         co_return false;
     }
     if (token.isCancelled()) {
@@ -397,7 +432,7 @@ QCoro::Task<std::optional<int>> ScrollingCaptureModel::recordSection(QPointer<Sc
         co_return stillSections + 1;
     }
     self->setPhase(Phase::paused);
-    self->setStatus(self->m_sections >= 2 ? noMoreMovementText : didNotMoveText);
+    self->setStatus(self->m_sections >= 2 ? noMoreMovementText() : didNotMoveText());
     if (self->m_finishRequested)
         co_await complete(self, token);
     co_return std::nullopt;

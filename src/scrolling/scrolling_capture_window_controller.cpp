@@ -29,7 +29,7 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
     c.m_panel = std::make_unique<QWidget>(
         nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    c.m_panel->setWindowTitle(QStringLiteral("Scrolling Capture"));
+    c.m_panel->setWindowTitle(tr("Scrolling Capture"));
     c.m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     // The panel is never the active window: its help texts show all the same.
     c.m_panel->setAttribute(Qt::WA_AlwaysShowToolTips);

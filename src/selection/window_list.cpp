@@ -1,12 +1,13 @@
 #include "selection/window_list.h"
 
 #include "core/screen_space.h"
+#include <QCoreApplication>
 
 namespace lumisnap {
 
 QString unnamedWindowOwner()
 {
-    return QStringLiteral("Window");
+    return QCoreApplication::translate("lumisnap::WindowList", "Window");
 }
 
 QList<WindowDisplaySpace> loadDisplaySpaces(const Platform &platform)

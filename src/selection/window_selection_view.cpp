@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace lumisnap {
@@ -19,7 +20,7 @@ WindowSelectionView::WindowSelectionView(ScreenInfo hostScreen, QList<WindowInfo
     : QWidget(parent), m_hostScreen(std::move(hostScreen)), m_selectableWindows(std::move(selectableWindows)),
       m_frozenScreen(std::move(frozenScreen)), m_environment(std::move(environment))
 {
-    setWindowTitle(QStringLiteral("Lumisnap window selection"));
+    setWindowTitle(QCoreApplication::translate("lumisnap::WindowSelectionView", "Lumisnap window selection"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);

@@ -11,9 +11,11 @@
 #include "shell/message_box_presenter.h"
 #include "shell/session_platform.h"
 #include "shell/termination_signals.h"
+#include "shell/translations.h"
 #include "shell/tray_icon.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QSessionManager>
@@ -73,8 +75,11 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        streams.err << "lumisnap: cannot reach the running Lumisnap: no session bus ("
-                    << bus.lastError().message() << ")\n";
+        streams.err << "lumisnap: "
+                    << QCoreApplication::translate("lumisnap::CommandLine",
+                                                   "cannot reach the running Lumisnap: no session bus (%1)")
+                           .arg(bus.lastError().message())
+                    << '\n';
         return 1;
     }
     if (!instanceIsRunning(bus)) {
@@ -85,7 +90,9 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
             return 0; // nothing runs, so nothing to quit
         pid_t started = 0;
         if (!running && !(started = startInstanceProcess())) {
-            streams.err << "lumisnap: could not start Lumisnap\n";
+            streams.err << "lumisnap: "
+                        << QCoreApplication::translate("lumisnap::CommandLine", "could not start Lumisnap")
+                        << '\n';
             return 1;
         }
         // Until it serves the bus, or the one started has ended (it said why), or it takes too long.
@@ -99,11 +106,17 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
         }
         if (!instanceIsRunning(bus)) {
             if (running)
-                streams.err
-                    << "lumisnap: the running Lumisnap does not answer on the session bus, so it cannot "
-                    << commandLineName(command) << '\n';
+                streams.err << "lumisnap: "
+                            << QCoreApplication::translate(
+                                   "lumisnap::CommandLine",
+                                   "the running Lumisnap does not answer on the session bus, so it cannot %1")
+                                   .arg(commandLineName(command))
+                            << '\n';
             else
-                streams.err << "lumisnap: Lumisnap did not start, so it cannot " << commandLineName(command)
+                streams.err << "lumisnap: "
+                            << QCoreApplication::translate("lumisnap::CommandLine",
+                                                           "Lumisnap did not start, so it cannot %1")
+                                   .arg(commandLineName(command))
                             << '\n';
             return 1;
         }
@@ -118,7 +131,11 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
     case CommandDelivery::unreachable:
         break;
     }
-    streams.err << "lumisnap: could not reach the running Lumisnap: " << delivery.message << '\n';
+    streams.err << "lumisnap: "
+                << QCoreApplication::translate("lumisnap::CommandLine",
+                                               "could not reach the running Lumisnap: %1")
+                       .arg(delivery.message)
+                << '\n';
     return 1;
 }
 
@@ -145,6 +162,7 @@ int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
     }
 
     QApplication app(argc, argv);
+    installTranslations(app);
     const std::unique_ptr<Platform> platform = adaptToSession(std::move(*display));
     app.setApplicationName(QStringLiteral("Lumisnap"));
     app.setApplicationVersion(QStringLiteral(LUMISNAP_VERSION));
@@ -233,6 +251,7 @@ int runApplication(int argc, char *argv[])
     {
         QCoreApplication commandApp(argc, argv);
         commandApp.setApplicationName(QStringLiteral("Lumisnap"));
+        installTranslations(commandApp);
         QTextStream out(stdout);
         QTextStream err(stderr);
         outcome = runCommandLine(arguments, {out, err}, {&connectSessionPlatform, &sendToInstance});

@@ -118,7 +118,7 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
 {
     const auto capture = [&](void (CaptureStore::*start)()) {
         if (m_store->isCapturing())
-            return reply(QStringLiteral("A capture is already in progress."));
+            return reply(tr("A capture is already in progress."));
         // An alert while the capture starts (no window to pick, no access to the screen) is its
         // failure: the caller learns it before the alert waits for the user.
         auto caller =
@@ -134,7 +134,7 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
         // Nothing running, nothing new, nothing said: the capture did not start.
         if (!m_store->isCapturing() && m_store->items().size() == itemsBefore)
             return caller->answer(m_store->hasScreenCaptureAccess()
-                                      ? QStringLiteral("The capture could not be started.")
+                                      ? tr("The capture could not be started.")
                                       : Error(CaptureError::accessDenied).message());
         caller->answer(std::nullopt);
     };
@@ -154,7 +154,7 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
         return capture(&CaptureStore::captureScrollingArea);
     case InstanceCommand::showTray:
         if (m_store->items().isEmpty())
-            return reply(QStringLiteral("There are no recent captures."));
+            return reply(tr("There are no recent captures."));
         m_store->showTray();
         return reply(std::nullopt);
     case InstanceCommand::openSettings:
@@ -162,20 +162,19 @@ void ApplicationShell::runCommand(InstanceCommand command, InstanceService::Repl
         return reply(std::nullopt);
     case InstanceCommand::quit: {
         // A save that fails refuses the quit and shows why: the caller learns it first.
-        auto caller = std::make_shared<WaitingCaller>(
-            WaitingCaller{std::move(reply), [](const AlertRequest &alert) {
-                              return QStringLiteral("A capture could not be saved, so "
-                                                    "Lumisnap keeps running: %1")
-                                  .arg(alert.message);
-                          }});
+        auto caller =
+            std::make_shared<WaitingCaller>(WaitingCaller{std::move(reply), [](const AlertRequest &alert) {
+                                                              return tr("A capture could not be saved, so "
+                                                                        "Lumisnap keeps running: %1")
+                                                                  .arg(alert.message);
+                                                          }});
         return requestQuit(
             [this, caller](bool quitting) {
                 if (quitting)
                     return caller->answer(std::nullopt);
-                caller->answer(
-                    m_store->scrollingController()
-                        ? QStringLiteral("Finish or cancel the scrolling capture before quitting Lumisnap.")
-                        : QStringLiteral("A capture could not be saved, so Lumisnap keeps running."));
+                caller->answer(m_store->scrollingController()
+                                   ? tr("Finish or cancel the scrolling capture before quitting Lumisnap.")
+                                   : tr("A capture could not be saved, so Lumisnap keeps running."));
             },
             caller);
     }

@@ -11,6 +11,7 @@
 
 #include <QCommandLineParser>
 
+#include <QCoreApplication>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -85,11 +86,16 @@ QString windowFailure(const Error &error, quint32 windowNumber, Platform &platfo
     const QString id = QStringLiteral("0x") + QString::number(windowNumber, 16);
     switch (platform.windowPresence(windowNumber)) {
     case WindowPresence::noSuchWindow:
-        return QStringLiteral("there is no window with the id %1").arg(id);
+        return QCoreApplication::translate("lumisnap::CommandLine", "there is no window with the id %1")
+            .arg(id);
     case WindowPresence::rootWindow:
-        return QStringLiteral("%1 is the root window, the whole desktop; use lumisnap full").arg(id);
+        return QCoreApplication::translate("lumisnap::CommandLine",
+                                           "%1 is the root window, the whole desktop; use lumisnap full")
+            .arg(id);
     case WindowPresence::notShown:
-        return QStringLiteral("window %1 is minimised or hidden; show it on screen first").arg(id);
+        return QCoreApplication::translate("lumisnap::CommandLine",
+                                           "window %1 is minimised or hidden; show it on screen first")
+            .arg(id);
     case WindowPresence::unknown:
     case WindowPresence::shown:
         break;
@@ -160,7 +166,9 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
 {
     const auto parsed = parseArguments(arguments, false);
     if (!parsed) {
-        streams.err << "Usage: lumisnap full -o FILE.png\n";
+        streams.err << QCoreApplication::translate("lumisnap::CommandLine",
+                                                   "Usage: lumisnap full -o FILE.png")
+                    << '\n';
         return 2;
     }
     const Expected<QByteArray> format = imageFormatForPath(parsed->output);
@@ -187,7 +195,10 @@ int runWindowCommand(const QStringList &arguments, CommandStreams streams, Platf
 {
     const auto parsed = parseArguments(arguments, true);
     if (!parsed) {
-        streams.err << "Usage: lumisnap window --id NUMBER -o FILE.png   (NUMBER decimal or 0x-hex)\n";
+        streams.err << QCoreApplication::translate(
+                           "lumisnap::CommandLine",
+                           "Usage: lumisnap window --id NUMBER -o FILE.png   (NUMBER decimal or 0x-hex)")
+                    << '\n';
         return 2;
     }
     const Expected<QByteArray> format = imageFormatForPath(parsed->output);

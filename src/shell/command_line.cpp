@@ -3,6 +3,7 @@
 #include "core/platform.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace lumisnap {
 
@@ -10,7 +11,8 @@ namespace {
 
 constexpr int usageError = 2;
 
-const char usage[] =
+const char *const usage = QT_TRANSLATE_NOOP(
+    "lumisnap::CommandLine",
     "Usage: lumisnap [COMMAND] [OPTIONS]\n"
     "\n"
     "Without a command, Lumisnap starts in the tray (once per session; a second start changes\n"
@@ -30,7 +32,12 @@ const char usage[] =
     "\n"
     "Options:\n"
     "  -h, --help             show this help\n"
-    "  -v, --version          show the version\n";
+    "  -v, --version          show the version\n");
+
+QString usageText()
+{
+    return QCoreApplication::translate("lumisnap::CommandLine", usage);
+}
 
 bool asksForHelp(const QStringList &arguments)
 {
@@ -39,7 +46,7 @@ bool asksForHelp(const QStringList &arguments)
 
 int usageFailure(CommandStreams streams, const QString &message)
 {
-    streams.err << "lumisnap: " << message << "\n\n" << usage;
+    streams.err << "lumisnap: " << message << "\n\n" << usageText();
     return usageError;
 }
 
@@ -71,7 +78,7 @@ CommandLineOutcome runCommandLine(const QStringList &arguments, CommandStreams s
     if (!parser.parse(QStringList{QStringLiteral("lumisnap")} + arguments))
         return usageFailure(streams, parser.errorText());
     if (parser.isSet(help)) {
-        streams.out << usage;
+        streams.out << usageText();
         return 0;
     }
     if (parser.isSet(version)) {
@@ -83,12 +90,13 @@ CommandLineOutcome runCommandLine(const QStringList &arguments, CommandStreams s
     if (positional.isEmpty())
         return StartTrayProgram{parser.isSet(takeOver)};
     if (parser.isSet(takeOver))
-        return usageFailure(streams, QStringLiteral("--take-over goes without a command"));
+        return usageFailure(streams, QCoreApplication::translate("lumisnap::CommandLine",
+                                                                 "--take-over goes without a command"));
 
     const QString name = positional.first();
     const QStringList rest = positional.mid(1);
     if (name == QLatin1String("help") || asksForHelp(rest)) {
-        streams.out << usage;
+        streams.out << usageText();
         return 0;
     }
     if (name == QLatin1String("stitch"))
@@ -103,9 +111,13 @@ CommandLineOutcome runCommandLine(const QStringList &arguments, CommandStreams s
 
     const std::optional<InstanceCommand> command = commandFromCommandLineName(name);
     if (!command)
-        return usageFailure(streams, QStringLiteral("unknown command \"%1\"").arg(name));
+        return usageFailure(
+            streams,
+            QCoreApplication::translate("lumisnap::CommandLine", "unknown command \"%1\"").arg(name));
     if (!rest.isEmpty())
-        return usageFailure(streams, QStringLiteral("\"%1\" takes no arguments").arg(name));
+        return usageFailure(
+            streams,
+            QCoreApplication::translate("lumisnap::CommandLine", "\"%1\" takes no arguments").arg(name));
     return services.sendToInstance(*command, streams);
 }
 

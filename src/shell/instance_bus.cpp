@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <array>
 #include <utility>
 
@@ -149,8 +150,10 @@ void InstanceService::dispatch(InstanceCommand command, const QDBusMessage &mess
     if (!message.signature().isEmpty()) {
         message.setDelayedReply(true);
         m_bus.send(message.createErrorReply(
-            QDBusError::InvalidArgs, QStringLiteral("%1 takes no arguments, but was called with \"%2\"")
-                                         .arg(message.member(), message.signature())));
+            QDBusError::InvalidArgs,
+            QCoreApplication::translate("lumisnap::CommandLine",
+                                        "%1 takes no arguments, but was called with \"%2\"")
+                .arg(message.member(), message.signature())));
         return;
     }
     message.setDelayedReply(true);
@@ -217,7 +220,8 @@ CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command
 {
     if (!bus.isConnected())
         return {CommandDelivery::unreachable,
-                QStringLiteral("no session bus: %1").arg(bus.lastError().message())};
+                QCoreApplication::translate("lumisnap::CommandLine", "no session bus: %1")
+                    .arg(bus.lastError().message())};
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(instanceBusName), QString::fromLatin1(instanceObjectPath),
         QString::fromLatin1(instanceInterface), busMethodName(command));

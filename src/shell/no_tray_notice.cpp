@@ -29,17 +29,16 @@ NoTrayNotice::~NoTrayNotice()
 
 QString NoTrayNotice::summary()
 {
-    return QStringLiteral("Lumisnap is running without a tray icon");
+    return tr("Lumisnap is running without a tray icon");
 }
 
 QString NoTrayNotice::body()
 {
-    return QStringLiteral(
-        "This desktop has no tray to show Lumisnap's icon and menu in. Capture from the command line "
-        "instead: bind \"lumisnap area\" to a keyboard shortcut in your desktop's keyboard settings "
-        "(\"lumisnap --help\" lists the other commands). On GNOME, the AppIndicator extension adds a "
-        "tray: install the package gnome-shell-extension-appindicator, then turn the extension on "
-        "in Extensions and log in again.");
+    return tr("This desktop has no tray to show Lumisnap's icon and menu in. Capture from the command line "
+              "instead: bind \"lumisnap area\" to a keyboard shortcut in your desktop's keyboard settings "
+              "(\"lumisnap --help\" lists the other commands). On GNOME, the AppIndicator extension adds a "
+              "tray: install the package gnome-shell-extension-appindicator, then turn the extension on "
+              "in Extensions and log in again.");
 }
 
 void NoTrayNotice::show()

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace lumisnap {
@@ -45,8 +46,10 @@ Expected<std::unique_ptr<Platform>> connectDisplay()
     Expected<std::unique_ptr<Platform>> display = X11Platform::connect();
     if (!display && currentSession().wayland)
         return Error::system(
-            QStringLiteral("Lumisnap shows its windows through Xwayland, and no X display is reachable "
-                           "(%1). Enable Xwayland in the compositor, or install the Debian package xwayland.")
+            QCoreApplication::translate(
+                "lumisnap::SessionPlatform",
+                "Lumisnap shows its windows through Xwayland, and no X display is reachable "
+                "(%1). Enable Xwayland in the compositor, or install the Debian package xwayland.")
                 .arg(display.error().message()));
     return display;
 }

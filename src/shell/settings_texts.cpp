@@ -1,12 +1,14 @@
 #include "shell/settings_texts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace lumisnap {
 
 QString autosaveDelayText(std::chrono::milliseconds delay)
 {
-    return QStringLiteral("%1 seconds").arg(std::chrono::duration_cast<std::chrono::seconds>(delay).count());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay).count();
+    return QCoreApplication::translate("lumisnap::SettingsWindow", "%n seconds", nullptr, int(seconds));
 }
 
 QString folderText(const QString &folder, const QString &home)
@@ -24,7 +26,8 @@ QString folderText(const QString &folder, const QString &home)
 
 QString screenAccessText(bool allowed)
 {
-    return allowed ? QStringLiteral("Allowed") : QStringLiteral("Needs access");
+    return allowed ? QCoreApplication::translate("lumisnap::SettingsWindow", "Allowed")
+                   : QCoreApplication::translate("lumisnap::SettingsWindow", "Needs access");
 }
 
 } // namespace lumisnap

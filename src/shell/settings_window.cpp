@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QCoreApplication>
 #include <functional>
 
 namespace lumisnap {
@@ -168,7 +169,8 @@ QWidget *valueRow(const QString &title, std::function<QString()> read, const QSt
 QWidget *identityHeader()
 {
     auto *header = new QWidget;
-    header->setAccessibleName(QStringLiteral("Lumisnap, Menu bar screenshot utility"));
+    header->setAccessibleName(
+        QCoreApplication::translate("lumisnap::SettingsWindow", "Lumisnap, Menu bar screenshot utility"));
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -193,7 +195,9 @@ QWidget *identityHeader()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(QStringLiteral("Lumisnap"), TextStyle::title3));
-    texts->addWidget(textLabel(QStringLiteral("Menu bar screenshot utility"), TextStyle::subheadline, true));
+    texts->addWidget(
+        textLabel(QCoreApplication::translate("lumisnap::SettingsWindow", "Menu bar screenshot utility"),
+                  TextStyle::subheadline, true));
     layout->addLayout(texts);
     layout->addStretch(1);
     return header;
@@ -280,14 +284,14 @@ QIcon tabIcon(const QString &name, const QPalette &palette)
 SettingsWindow::SettingsWindow(CaptureStore &store, QWidget *parent)
     : QWidget(parent, Qt::Window), m_store(store)
 {
-    setWindowTitle(QStringLiteral("Lumisnap Settings"));
+    setWindowTitle(QCoreApplication::translate("lumisnap::SettingsWindow", "Lumisnap Settings"));
     setWindowIcon(applicationIcon());
     m_tabs = new QTabWidget;
     m_tabs->setDocumentMode(true);
     m_tabs->addTab(makeGeneralPane(), tabIcon(QStringLiteral("tab-general"), palette()),
-                   QStringLiteral("General"));
+                   QCoreApplication::translate("lumisnap::SettingsWindow", "General"));
     m_tabs->addTab(makePermissionsPane(), tabIcon(QStringLiteral("tab-permissions"), palette()),
-                   QStringLiteral("Permissions"));
+                   QCoreApplication::translate("lumisnap::SettingsWindow", "Permissions"));
     m_tabs->setFixedSize(tabViewSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(scenePadding, scenePadding, scenePadding, scenePadding);
@@ -302,13 +306,14 @@ SettingsWindow::~SettingsWindow() = default;
 
 QWidget *SettingsWindow::makeGeneralPane()
 {
-    auto *capture = new SettingsGroup(QStringLiteral("Capture"));
+    auto *capture = new SettingsGroup(QCoreApplication::translate("lumisnap::SettingsWindow", "Capture"));
     capture->content()->addWidget(valueRow(
-        QStringLiteral("Autosave"), [this] { return autosaveDelayText(m_store.autosaveDelay()); },
-        QStringLiteral("clock"), QStringLiteral("autosaveDetail")));
+        QCoreApplication::translate("lumisnap::SettingsWindow", "Autosave"),
+        [this] { return autosaveDelayText(m_store.autosaveDelay()); }, QStringLiteral("clock"),
+        QStringLiteral("autosaveDetail")));
     capture->content()->addWidget(divider());
     capture->content()->addWidget(valueRow(
-        QStringLiteral("Save location"),
+        QCoreApplication::translate("lumisnap::SettingsWindow", "Save location"),
         [this] {
             return folderText(m_store.exportService().outputDirectoryURL().toLocalFile(), QDir::homePath());
         },
@@ -318,7 +323,8 @@ QWidget *SettingsWindow::makeGeneralPane()
 
 QWidget *SettingsWindow::makePermissionsPane()
 {
-    auto *group = new SettingsGroup(QStringLiteral("Screen Recording"));
+    auto *group =
+        new SettingsGroup(QCoreApplication::translate("lumisnap::SettingsWindow", "Screen Recording"));
 
     auto *status = new QWidget;
     auto *statusLayout = new QHBoxLayout(status);
@@ -331,7 +337,8 @@ QWidget *SettingsWindow::makePermissionsPane()
     statusLayout->addWidget(m_statusIcon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(textLabel(QStringLiteral("Screen Recording"), TextStyle::headline));
+    texts->addWidget(textLabel(QCoreApplication::translate("lumisnap::SettingsWindow", "Screen Recording"),
+                               TextStyle::headline));
     m_statusText = textLabel(QString(), TextStyle::subheadline, true);
     m_statusText->setObjectName(QStringLiteral("screenAccessStatus"));
     texts->addWidget(m_statusText);
@@ -339,8 +346,8 @@ QWidget *SettingsWindow::makePermissionsPane()
     statusLayout->addStretch(1);
     auto *recheck = new QToolButton;
     recheck->setObjectName(QStringLiteral("recheckButton"));
-    recheck->setToolTip(QStringLiteral("Recheck"));
-    recheck->setAccessibleName(QStringLiteral("Recheck"));
+    recheck->setToolTip(QCoreApplication::translate("lumisnap::SettingsWindow", "Recheck"));
+    recheck->setAccessibleName(QCoreApplication::translate("lumisnap::SettingsWindow", "Recheck"));
     recheck->setAutoRaise(true);
     recheck->setFixedSize(22, 22);
     recheck->setIcon(menuIcon(QStringLiteral("recheck"), palette()));
@@ -356,21 +363,24 @@ QWidget *SettingsWindow::makePermissionsPane()
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     actions->addWidget(divider());
-    actions->addWidget(permissionActionRow(QStringLiteral("Request Access"), QStringLiteral("request-access"),
-                                           true, QStringLiteral("requestAccessButton"),
-                                           [this] { m_store.requestScreenCaptureAccess(); }));
-    m_systemSettingsRow = permissionActionRow(QStringLiteral("System Settings"), QStringLiteral("settings"),
-                                              false, QStringLiteral("systemSettingsButton"),
-                                              [this] { m_store.openScreenRecordingSettings(); });
+    actions->addWidget(
+        permissionActionRow(QCoreApplication::translate("lumisnap::SettingsWindow", "Request Access"),
+                            QStringLiteral("request-access"), true, QStringLiteral("requestAccessButton"),
+                            [this] { m_store.requestScreenCaptureAccess(); }));
+    m_systemSettingsRow =
+        permissionActionRow(QCoreApplication::translate("lumisnap::SettingsWindow", "System Settings"),
+                            QStringLiteral("settings"), false, QStringLiteral("systemSettingsButton"),
+                            [this] { m_store.openScreenRecordingSettings(); });
     actions->addWidget(m_systemSettingsRow);
     m_accessAdvice = textLabel(QString(), TextStyle::subheadline, true);
     m_accessAdvice->setObjectName(QStringLiteral("screenAccessAdvice"));
     m_accessAdvice->setWordWrap(true);
     m_accessAdvice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     actions->addWidget(m_accessAdvice);
-    actions->addWidget(permissionActionRow(QStringLiteral("Restart Lumisnap"), QStringLiteral("restart"),
-                                           false, QStringLiteral("restartButton"),
-                                           [this] { m_store.restartApplication(); }));
+    actions->addWidget(
+        permissionActionRow(QCoreApplication::translate("lumisnap::SettingsWindow", "Restart Lumisnap"),
+                            QStringLiteral("restart"), false, QStringLiteral("restartButton"),
+                            [this] { m_store.restartApplication(); }));
     group->content()->addWidget(m_actions);
     return settingsPane({group});
 }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,7 +24,9 @@ namespace {
 
 void printStitchUsage(QTextStream &err)
 {
-    err << "Usage: lumisnap stitch FRAME.png [FRAME.png ...] -o OUT.png\n";
+    err << QCoreApplication::translate("lumisnap::CommandLine",
+                                       "Usage: lumisnap stitch FRAME.png [FRAME.png ...] -o OUT.png")
+        << '\n';
 }
 
 void printFailure(QTextStream &err, const QString &subject, const QString &message)
@@ -33,7 +36,9 @@ void printFailure(QTextStream &err, const QString &subject, const QString &messa
 
 QString sizeText(QSize size)
 {
-    return QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
+    return QCoreApplication::translate("lumisnap::CommandLine", "%1 x %2 pixels")
+        .arg(size.width())
+        .arg(size.height());
 }
 
 // The stitcher's errors in the words of this command (the stitcher's own speak to the user of
@@ -45,20 +50,29 @@ QString stitchFailure(const Error &error, QSize frameSize, QSize firstSize, bool
         return error.message();
     switch (*stitching) {
     case ScrollingCaptureError::invalidImage:
-        return QStringLiteral("the frame is %1, too small to stitch").arg(sizeText(frameSize));
+        return QCoreApplication::translate("lumisnap::CommandLine", "the frame is %1, too small to stitch")
+            .arg(sizeText(frameSize));
     case ScrollingCaptureError::limitReached:
         if (firstFrame)
-            return QStringLiteral("the frame is %1, more than the %2 pixels a stitched image may have")
+            return QCoreApplication::translate(
+                       "lumisnap::CommandLine",
+                       "the frame is %1, more than the %2 pixels a stitched image may have")
                 .arg(sizeText(frameSize))
                 .arg(ScrollingImageStitcher::captureMaxPixels);
-        return QStringLiteral("the stitched image would have more than %1 pixels; stitch fewer frames")
+        return QCoreApplication::translate(
+                   "lumisnap::CommandLine",
+                   "the stitched image would have more than %1 pixels; stitch fewer frames")
             .arg(ScrollingImageStitcher::captureMaxPixels);
     case ScrollingCaptureError::changedSize:
-        return QStringLiteral("the frame is %1 but the first is %2; all frames must have one size")
+        return QCoreApplication::translate(
+                   "lumisnap::CommandLine",
+                   "the frame is %1 but the first is %2; all frames must have one size")
             .arg(sizeText(frameSize), sizeText(firstSize));
     case ScrollingCaptureError::noOverlap:
-        return QStringLiteral("does not overlap the frame before it; each frame must repeat some rows of the "
-                              "one before, and fixed headers or sidebars must be cut off");
+        return QCoreApplication::translate(
+            "lumisnap::CommandLine",
+            "does not overlap the frame before it; each frame must repeat some rows of the "
+            "one before, and fixed headers or sidebars must be cut off");
     }
     return error.message();
 }
@@ -70,18 +84,21 @@ Expected<std::unique_ptr<QFile>> openFrame(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return Error::system(
-            QStringLiteral("cannot read the image (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            QCoreApplication::translate("lumisnap::CommandLine", "cannot read the image (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
     struct stat info {};
     QString refusal;
     if (::fstat(fd, &info) != 0)
-        refusal =
-            QStringLiteral("cannot read the image (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        refusal = QCoreApplication::translate("lumisnap::CommandLine", "cannot read the image (%1)")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
     else if (S_ISDIR(info.st_mode))
-        refusal = QStringLiteral("is a folder, not an image");
+        refusal = QCoreApplication::translate("lumisnap::CommandLine", "is a folder, not an image");
     else if (S_ISFIFO(info.st_mode))
-        refusal = QStringLiteral("is a pipe; frames must be image files, which are read twice");
+        refusal = QCoreApplication::translate("lumisnap::CommandLine",
+                                              "is a pipe; frames must be image files, which are read twice");
     else if (!S_ISREG(info.st_mode))
-        refusal = QStringLiteral("is not a regular file; frames must be image files");
+        refusal = QCoreApplication::translate("lumisnap::CommandLine",
+                                              "is not a regular file; frames must be image files");
     if (!refusal.isEmpty()) {
         ::close(fd);
         return Error::system(refusal);
@@ -90,7 +107,9 @@ Expected<std::unique_ptr<QFile>> openFrame(const QString &path)
     auto file = std::make_unique<QFile>(path);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Error::system(QStringLiteral("cannot read the image (%1)").arg(file->errorString()));
+        return Error::system(
+            QCoreApplication::translate("lumisnap::CommandLine", "cannot read the image (%1)")
+                .arg(file->errorString()));
     }
     return file;
 }
@@ -128,7 +147,9 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
     for (const QString &path : framePaths) {
         if (isSameFile(path, outputPath)) {
             printFailure(streams.err, outputPath,
-                         QStringLiteral("is the frame %1; the output must be another file").arg(path));
+                         QCoreApplication::translate("lumisnap::CommandLine",
+                                                     "is the frame %1; the output must be another file")
+                             .arg(path));
             return 1;
         }
     }
@@ -147,10 +168,11 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         QImageReader reader(file->get());
         const QSize size = reader.size();
         if (!size.isValid()) {
-            printFailure(
-                streams.err, path,
-                QStringLiteral("cannot read the image (%1)")
-                    .arg(reader.canRead() ? QStringLiteral("its size is unknown") : reader.errorString()));
+            printFailure(streams.err, path,
+                         QCoreApplication::translate("lumisnap::CommandLine", "cannot read the image (%1)")
+                             .arg(reader.canRead() ? QCoreApplication::translate("lumisnap::CommandLine",
+                                                                                 "its size is unknown")
+                                                   : reader.errorString()));
             return 1;
         }
         if (!frameSize.isValid()) {
@@ -181,7 +203,8 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         const QImage frame = reader.read();
         if (frame.isNull()) {
             printFailure(streams.err, path,
-                         QStringLiteral("cannot read the image (%1)").arg(reader.errorString()));
+                         QCoreApplication::translate("lumisnap::CommandLine", "cannot read the image (%1)")
+                             .arg(reader.errorString()));
             return 1;
         }
         if (frame.size() != frameSize) {

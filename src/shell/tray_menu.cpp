@@ -4,6 +4,7 @@
 #include "shell/icons.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace lumisnap {
@@ -15,9 +16,11 @@ void startUnlessUnavailable(CaptureStore &store, const char *title, QString Sess
                             void (CaptureStore::*start)())
 {
     if (const QString why = store.platform().sessionTraits().*reason; !why.isEmpty()) {
-        store.showAlert({QString::fromUtf8(title) + QStringLiteral(" is not available on this desktop"),
-                         why,
-                         {QStringLiteral("OK")}});
+        store.showAlert(
+            {QCoreApplication::translate("lumisnap::TrayMenu", "%1 is not available on this desktop")
+                 .arg(QCoreApplication::translate("lumisnap::TrayMenu", title)),
+             why,
+             {QCoreApplication::translate("lumisnap::TrayMenu", "OK")}});
         return;
     }
     (store.*start)();
@@ -37,37 +40,42 @@ TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std:
         std::function<void()> run;
     };
     const Item items[] = {
-        {captureArea, "Capture Area", "capture-area", "Ctrl+1",
+        {captureArea, QT_TRANSLATE_NOOP("lumisnap::TrayMenu", "Capture Area"), "capture-area", "Ctrl+1",
          [&store] {
              store.captureArea();
          }},
-        {captureWindow, "Capture Window", "capture-window", "Ctrl+2",
+        {captureWindow, QT_TRANSLATE_NOOP("lumisnap::TrayMenu", "Capture Window"), "capture-window", "Ctrl+2",
          [&store] {
              startUnlessUnavailable(store, "Capture Window", &SessionTraits::windowSelectionUnavailable,
                                     &CaptureStore::captureWindow);
          }},
-        {captureFullScreen, "Capture Full Screen", "capture-full-screen", "Ctrl+3",
+        {captureFullScreen, QT_TRANSLATE_NOOP("lumisnap::TrayMenu", "Capture Full Screen"),
+         "capture-full-screen", "Ctrl+3",
          [&store] {
              store.captureFullScreen();
          }},
-        {captureScrollingArea, "Capture Scrolling Area", "capture-scrolling-area", "Ctrl+4",
+        {captureScrollingArea, QT_TRANSLATE_NOOP("lumisnap::TrayMenu", "Capture Scrolling Area"),
+         "capture-scrolling-area", "Ctrl+4",
          [&store] {
              startUnlessUnavailable(store, "Capture Scrolling Area",
                                     &SessionTraits::scrollingCaptureUnavailable,
                                     &CaptureStore::captureScrollingArea);
          }},
-        {openRecentCaptures, "Open Recent Captures", "recent-captures", nullptr,
+        {openRecentCaptures, QT_TRANSLATE_NOOP("lumisnap::TrayMenu", "Open Recent Captures"),
+         "recent-captures", nullptr,
          [&store] {
              store.showTray();
          }},
-        {settings, "Settings\u2026", "settings", "Ctrl+,", std::move(openSettings)},
-        {TrayMenu::quit, "Quit Lumisnap", "quit", "Ctrl+Q", std::move(quit)},
+        {settings, QT_TRANSLATE_NOOP("lumisnap::TrayMenu", "Settings…"), "settings", "Ctrl+,",
+         std::move(openSettings)},
+        {TrayMenu::quit, QT_TRANSLATE_NOOP("lumisnap::TrayMenu", "Quit Lumisnap"), "quit", "Ctrl+Q",
+         std::move(quit)},
     };
     for (const Item &item : items) {
         if (item.entry == openRecentCaptures || item.entry == TrayMenu::quit)
             m_menu.addSeparator();
-        QAction *action = m_menu.addAction(menuIcon(QString::fromLatin1(item.icon), m_menu.palette()),
-                                           QString::fromUtf8(item.title));
+        QAction *action =
+            m_menu.addAction(menuIcon(QString::fromLatin1(item.icon), m_menu.palette()), tr(item.title));
         if (item.shortcut) {
             action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
             action->setShortcutVisibleInContextMenu(true);

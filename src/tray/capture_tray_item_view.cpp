@@ -233,8 +233,8 @@ CaptureTrayItemView::CaptureTrayItemView(std::shared_ptr<CaptureItem> item, Capt
     m_badge->move(int(badgeInset), int(badgeInset));
 
     m_dismiss = new HoverScaleButton(dismissDiameter, QColor::fromRgbF(0, 0, 0, 0.8f), 10, this);
-    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
-    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    m_dismiss->setToolTip(tr("Dismiss"));
+    m_dismiss->setAccessibleName(tr("Dismiss"));
     // The circle's centre sits 8 points plus its radius from the top and right edges.
     const QPointF centre(cardWidth - badgeInset - dismissDiameter / 2, badgeInset + dismissDiameter / 2);
     m_dismiss->move((centre - m_dismiss->circleCentre()).toPoint());
@@ -245,15 +245,19 @@ CaptureTrayItemView::CaptureTrayItemView(std::shared_ptr<CaptureItem> item, Capt
         const char *title;
         void (CaptureTrayItemView::*action)();
     } actions[] = {
-        {TraySymbol::pencil, "Edit", &CaptureTrayItemView::edit},
-        {TraySymbol::docOnDoc, "Copy", &CaptureTrayItemView::copy},
-        {TraySymbol::squareAndArrowDown, "Save", &CaptureTrayItemView::save},
-        {TraySymbol::pin, "Pin", &CaptureTrayItemView::pin},
+        {TraySymbol::pencil, QT_TRANSLATE_NOOP("lumisnap::CaptureTrayItemView", "Edit"),
+         &CaptureTrayItemView::edit},
+        {TraySymbol::docOnDoc, QT_TRANSLATE_NOOP("lumisnap::CaptureTrayItemView", "Copy"),
+         &CaptureTrayItemView::copy},
+        {TraySymbol::squareAndArrowDown, QT_TRANSLATE_NOOP("lumisnap::CaptureTrayItemView", "Save"),
+         &CaptureTrayItemView::save},
+        {TraySymbol::pin, QT_TRANSLATE_NOOP("lumisnap::CaptureTrayItemView", "Pin"),
+         &CaptureTrayItemView::pin},
     };
     const double buttonWidth = cardWidth / 4;
     const double faceHeight = 44;
     for (int i = 0; i < 4; ++i) {
-        auto *button = new TrayActionButton(actions[i].symbol, QString::fromLatin1(actions[i].title), this);
+        auto *button = new TrayActionButton(actions[i].symbol, tr(actions[i].title), this);
         const QRectF face(i * buttonWidth, thumbnailHeight + (actionBarHeight - faceHeight) / 2, buttonWidth,
                           faceHeight);
         button->setGeometry(face.toRect());
@@ -296,7 +300,7 @@ bool CaptureTrayItemView::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         if (thumbnailRect().contains(help->pos()))
-            setToolTip(QStringLiteral("Drag to another app"));
+            setToolTip(tr("Drag to another app"));
         else
             setToolTip(QString());
     }
@@ -370,12 +374,12 @@ QMenu *CaptureTrayItemView::openContextMenu(const QPoint &globalPos)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Edit"), this, &CaptureTrayItemView::edit);
-    menu->addAction(QStringLiteral("Copy"), this, &CaptureTrayItemView::copy);
-    menu->addAction(QStringLiteral("Save Now"), this, &CaptureTrayItemView::save);
-    menu->addAction(QStringLiteral("Pin to Screen"), this, &CaptureTrayItemView::pin);
+    menu->addAction(tr("Edit"), this, &CaptureTrayItemView::edit);
+    menu->addAction(tr("Copy"), this, &CaptureTrayItemView::copy);
+    menu->addAction(tr("Save Now"), this, &CaptureTrayItemView::save);
+    menu->addAction(tr("Pin to Screen"), this, &CaptureTrayItemView::pin);
     menu->addSeparator();
-    QAction *dismissAction = menu->addAction(QStringLiteral("Dismiss"), this, &CaptureTrayItemView::dismiss);
+    QAction *dismissAction = menu->addAction(tr("Dismiss"), this, &CaptureTrayItemView::dismiss);
     // The destructive action in the palette's red.
     QPixmap mark(16, 16);
     mark.fill(Qt::transparent);

@@ -34,8 +34,8 @@ PinnedShotView::PinnedShotView(const QImage &image, std::function<void()> onClos
     m_imagePoints = pixelSize(image) / std::max(image.devicePixelRatio(), 1e-6);
     setMouseTracking(true);
     m_close = new HoverScaleButton(closeDiameter, QColor::fromRgbF(0, 0, 0, 0.5f), 10, this);
-    m_close->setToolTip(QStringLiteral("Close"));
-    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setToolTip(tr("Close"));
+    m_close->setAccessibleName(tr("Close"));
     m_close->setContentOpacity(0);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
@@ -125,7 +125,7 @@ void PinnedShotView::paintEvent(QPaintEvent *)
 PinnedShotPanel::PinnedShotPanel(Platform &platform, const QImage &image)
     : FloatingPanel(platform, cornerRadius, Focus::onShow)
 {
-    setWindowTitle(QStringLiteral("Pinned Capture"));
+    setWindowTitle(tr("Pinned Capture"));
     m_view = new PinnedShotView(
         image, [this] { close(); }, this);
     layOut();

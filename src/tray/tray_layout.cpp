@@ -1,5 +1,6 @@
 #include "tray/tray_layout.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace lumisnap {
@@ -63,26 +64,34 @@ AutosaveBadge autosaveBadge(const AutosaveState &state, bool hasUnsavedChanges,
 {
     using Kind = AutosaveState::Kind;
     auto symbol = [](TraySymbol symbol, BadgeTint tint, const char *toolTip) {
-        return AutosaveBadge{AutosaveBadge::Kind::symbol, symbol, tint, QString::fromUtf8(toolTip)};
+        return AutosaveBadge{AutosaveBadge::Kind::symbol, symbol, tint,
+                             QCoreApplication::translate("lumisnap::TrayLayout", toolTip)};
     };
     switch (state.kind()) {
     case Kind::scheduled: {
         AutosaveBadge badge;
         badge.kind = AutosaveBadge::Kind::countdown;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay).count();
-        badge.toolTip = QStringLiteral("Autosaves to Downloads in %1s").arg(seconds);
+        badge.toolTip = QCoreApplication::translate("lumisnap::TrayLayout", "Autosaves to Downloads in %ns",
+                                                    nullptr, int(seconds));
         return badge;
     }
     case Kind::pausedByMove:
-        return symbol(TraySymbol::pauseFill, BadgeTint::orange, "Autosave paused because the tray was moved");
+        return symbol(
+            TraySymbol::pauseFill, BadgeTint::orange,
+            QT_TRANSLATE_NOOP("lumisnap::TrayLayout", "Autosave paused because the tray was moved"));
     case Kind::pausedForEditing:
-        return symbol(TraySymbol::pencil, BadgeTint::orange, "Autosave paused while editing");
+        return symbol(TraySymbol::pencil, BadgeTint::orange,
+                      QT_TRANSLATE_NOOP("lumisnap::TrayLayout", "Autosave paused while editing"));
     case Kind::failed:
-        return symbol(TraySymbol::exclamationmarkTriangle, BadgeTint::red, "Save failed. Use Save to retry.");
+        return symbol(TraySymbol::exclamationmarkTriangle, BadgeTint::red,
+                      QT_TRANSLATE_NOOP("lumisnap::TrayLayout", "Save failed. Use Save to retry."));
     case Kind::saved:
         if (hasUnsavedChanges)
-            return symbol(TraySymbol::pencil, BadgeTint::orange, "Unsaved edits");
-        return symbol(TraySymbol::checkmark, BadgeTint::green, "Saved to Downloads");
+            return symbol(TraySymbol::pencil, BadgeTint::orange,
+                          QT_TRANSLATE_NOOP("lumisnap::TrayLayout", "Unsaved edits"));
+        return symbol(TraySymbol::checkmark, BadgeTint::green,
+                      QT_TRANSLATE_NOOP("lumisnap::TrayLayout", "Saved to Downloads"));
     case Kind::dismissed:
         break;
     }

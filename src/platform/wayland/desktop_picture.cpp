@@ -1,5 +1,6 @@
 #include "platform/wayland/desktop_picture.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace lumisnap {
@@ -8,20 +9,29 @@ QString ErrorTraits<DesktopPictureError>::message(DesktopPictureError error)
 {
     switch (error) {
     case DesktopPictureError::noService:
-        return QStringLiteral("No screenshot service answers on this desktop.");
+        return QCoreApplication::translate("lumisnap::DesktopPicture",
+                                           "No screenshot service answers on this desktop.");
     case DesktopPictureError::timedOut:
-        return QStringLiteral("The desktop's screenshot service did not answer in time.");
+        return QCoreApplication::translate("lumisnap::DesktopPicture",
+                                           "The desktop's screenshot service did not answer in time.");
     case DesktopPictureError::refused:
-        return QStringLiteral("The desktop refused to take the screenshot.");
+        return QCoreApplication::translate("lumisnap::DesktopPicture",
+                                           "The desktop refused to take the screenshot.");
     case DesktopPictureError::failed:
-        return QStringLiteral("The desktop's screenshot service could not take the screenshot.");
+        return QCoreApplication::translate("lumisnap::DesktopPicture",
+                                           "The desktop's screenshot service could not take the screenshot.");
     case DesktopPictureError::unreadable:
-        return QStringLiteral("The screenshot the desktop took could not be read.");
+        return QCoreApplication::translate("lumisnap::DesktopPicture",
+                                           "The screenshot the desktop took could not be read.");
     case DesktopPictureError::foreignFile:
-        return QStringLiteral("The desktop's screenshot service handed over a file that another user or an "
-                              "earlier screenshot left behind.");
+        return QCoreApplication::translate(
+            "lumisnap::DesktopPicture",
+            "The desktop's screenshot service handed over a file that another user or an "
+            "earlier screenshot left behind.");
     case DesktopPictureError::layoutMismatch:
-        return QStringLiteral("The desktop's screenshot does not match the screens; they may have changed.");
+        return QCoreApplication::translate(
+            "lumisnap::DesktopPicture",
+            "The desktop's screenshot does not match the screens; they may have changed.");
     }
     return {};
 }

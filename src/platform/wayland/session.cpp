@@ -1,5 +1,6 @@
 #include "platform/wayland/session.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace lumisnap {
@@ -62,7 +63,8 @@ QString portalPackageFor(DesktopKind desktop)
     case DesktopKind::other:
         break;
     }
-    return QStringLiteral("the xdg-desktop-portal backend of your desktop");
+    return QCoreApplication::translate("lumisnap::WaylandSession",
+                                       "the xdg-desktop-portal backend of your desktop");
 }
 
 } // namespace lumisnap

@@ -4,6 +4,7 @@
 #include "platform/wayland/desktop_picture.h"
 #include "platform/wayland/screenshot_portal.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace lumisnap {
@@ -105,11 +106,13 @@ SessionTraits WaylandPlatform::sessionTraits() const
 {
     SessionTraits traits;
     traits.managedOverlays = true;
-    traits.windowSelectionUnavailable =
-        QStringLiteral("Capture Window does not work on Wayland desktops yet: the desktop does not tell "
-                       "Lumisnap where the windows of other programs are. Use Capture Area around the window "
-                       "instead.");
-    traits.scrollingCaptureUnavailable = QStringLiteral(
+    traits.windowSelectionUnavailable = QCoreApplication::translate(
+        "lumisnap::WaylandPlatform",
+        "Capture Window does not work on Wayland desktops yet: the desktop does not tell "
+        "Lumisnap where the windows of other programs are. Use Capture Area around the window "
+        "instead.");
+    traits.scrollingCaptureUnavailable = QCoreApplication::translate(
+        "lumisnap::WaylandPlatform",
         "Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets "
         "Lumisnap neither scroll other programs' windows nor read the screen quickly enough to "
         "follow your scrolling.");
@@ -119,19 +122,24 @@ SessionTraits WaylandPlatform::sessionTraits() const
 ScreenAccessAdvice WaylandPlatform::screenAccessAdvice() const
 {
     ScreenAccessAdvice advice;
-    advice.title = QStringLiteral("Screen Recording access is required");
+    advice.title =
+        QCoreApplication::translate("lumisnap::WaylandPlatform", "Screen Recording access is required");
     if (!m_sourceAvailable) {
         const QString package = portalPackageFor(m_session.desktop);
         const QString extra = m_session.desktop == DesktopKind::wlroots
-                                  ? QStringLiteral(" and pipewire (which it needs running)")
+                                  ? QCoreApplication::translate("lumisnap::WaylandPlatform",
+                                                                " and pipewire (which it needs running)")
                                   : QString();
         advice.message =
-            QStringLiteral("On Wayland, Lumisnap takes screenshots through the desktop's screenshot portal, "
-                           "and none answers in this session. Install the Debian package %1%2, then log out "
-                           "and back in. No settings page changes this.")
+            QCoreApplication::translate(
+                "lumisnap::WaylandPlatform",
+                "On Wayland, Lumisnap takes screenshots through the desktop's screenshot portal, "
+                "and none answers in this session. Install the Debian package %1%2, then log out "
+                "and back in. No settings page changes this.")
                 .arg(package, extra);
     } else if (m_refused) {
-        advice.message = QStringLiteral(
+        advice.message = QCoreApplication::translate(
+            "lumisnap::WaylandPlatform",
             "GNOME was asked \"Allow Applications to Take Screenshots?\" and the answer was Deny. GNOME "
             "remembers it for every program outside a Flatpak sandbox, and GNOME Settings has no switch for "
             "it. To be asked again, forget the answer from a terminal:\n\n"
@@ -140,7 +148,8 @@ ScreenAccessAdvice WaylandPlatform::screenAccessAdvice() const
             "org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot screenshot ''\n\n"
             "then capture again and choose Allow.");
     } else {
-        advice.message = QStringLiteral(
+        advice.message = QCoreApplication::translate(
+            "lumisnap::WaylandPlatform",
             "The desktop's screenshot portal refused or failed to take the screenshot. Where the "
             "desktop asked, capture again and choose Allow; otherwise the portal's messages in "
             "the session's log (journalctl --user) say why. No settings page changes this.");

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,14 +21,14 @@ Expected<std::unique_ptr<ShmSegment>> ShmSegment::create(std::shared_ptr<X11Conn
 {
     const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (shmId < 0)
-        return Error::system(
-            QStringLiteral("shmget failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return Error::system(QCoreApplication::translate("lumisnap::ShmSegment", "shmget failed: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
     void *address = shmat(shmId, nullptr, 0);
     if (address == reinterpret_cast<void *>(-1)) {
         const int savedErrno = errno;
         shmctl(shmId, IPC_RMID, nullptr);
-        return Error::system(
-            QStringLiteral("shmat failed: %1").arg(QString::fromLocal8Bit(std::strerror(savedErrno))));
+        return Error::system(QCoreApplication::translate("lumisnap::ShmSegment", "shmat failed: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(savedErrno))));
     }
     std::unique_ptr<ShmSegment> segment(
         new ShmSegment(connection, static_cast<unsigned char *>(address), size));

@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -44,8 +45,9 @@ std::optional<Error> checkPixelFormat(const X11Connection &connection, uint8_t d
     if ((depth == 24 || depth == 32) && fourBytes && trueColor)
         return std::nullopt;
     return Error::system(
-        QStringLiteral("Unsupported screen format: depth %1; only 24-bit and 32-bit TrueColor "
-                       "screens with 32 bits per pixel can be captured")
+        QCoreApplication::translate("lumisnap::X11Capture",
+                                    "Unsupported screen format: depth %1; only 24-bit and 32-bit TrueColor "
+                                    "screens with 32 bits per pixel can be captured")
             .arg(depth));
 }
 
@@ -83,8 +85,9 @@ Expected<QImage> wrapPixels(unsigned char *bits, QSize size, bool keepAlpha, QIm
                  keepAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32, release, info);
     if (image.isNull()) {
         release(info);
-        return Error::system(
-            QStringLiteral("Cannot make a %1x%2 image").arg(size.width()).arg(size.height()));
+        return Error::system(QCoreApplication::translate("lumisnap::X11Capture", "Cannot make a %1x%2 image")
+                                 .arg(size.width())
+                                 .arg(size.height()));
     }
     return image;
 }
@@ -173,7 +176,8 @@ Expected<QImage> X11Platform::grabWithGetImage(quint32 drawable, const QRect &re
     if (!answer)
         return xError("GetImage", error.get());
     if (size_t(xcb_get_image_data_length(answer.get())) < size_t(rect.width()) * size_t(rect.height()) * 4)
-        return Error::system(QStringLiteral("The X server sent a short image"));
+        return Error::system(
+            QCoreApplication::translate("lumisnap::X11Capture", "The X server sent a short image"));
     // The pixels stay in the reply, which the image frees.
     unsigned char *bits = xcb_get_image_data(answer.get());
     fixPixels(bits, qsizetype(rect.width()) * rect.height(), serverSwapsBytes(*m_connection), keepAlpha);

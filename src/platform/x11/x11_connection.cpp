@@ -8,6 +8,7 @@
 #include <xcb/xinerama.h>
 #include <xcb/xtest.h>
 
+#include <QCoreApplication>
 #include <cstring>
 #include <vector>
 
@@ -17,18 +18,22 @@ Expected<std::shared_ptr<X11Connection>> X11Connection::open(const QByteArray &d
 {
     const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
     if (name.isEmpty())
-        return Error::system(QStringLiteral("Cannot open display: DISPLAY is not set"));
+        return Error::system(QCoreApplication::translate("lumisnap::X11Connection",
+                                                         "Cannot open display: DISPLAY is not set"));
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(name.constData(), &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return Error::system(QStringLiteral("Cannot open display %1").arg(QString::fromLocal8Bit(name)));
+        return Error::system(QCoreApplication::translate("lumisnap::X11Connection", "Cannot open display %1")
+                                 .arg(QString::fromLocal8Bit(name)));
     }
     std::shared_ptr<X11Connection> result(
         new X11Connection(connection, screenNumber, QString::fromLocal8Bit(name)));
     if (!result->m_screen)
         return Error::system(
-            QStringLiteral("Display %1 has no screen %2").arg(result->m_displayName).arg(screenNumber));
+            QCoreApplication::translate("lumisnap::X11Connection", "Display %1 has no screen %2")
+                .arg(result->m_displayName)
+                .arg(screenNumber));
     result->queryExtensions();
     result->internAtoms();
     if (result->hasFailed())
@@ -55,7 +60,9 @@ X11Connection::~X11Connection()
 
 Error X11Connection::lostError() const
 {
-    return Error::system(QStringLiteral("The connection to display %1 was lost").arg(m_displayName));
+    return Error::system(
+        QCoreApplication::translate("lumisnap::X11Connection", "The connection to display %1 was lost")
+            .arg(m_displayName));
 }
 
 void X11Connection::drainEvents() const
@@ -153,10 +160,12 @@ void X11Connection::internAtoms()
 Error xError(const char *request, const xcb_generic_error_t *error)
 {
     if (!error)
-        return Error::system(QStringLiteral("X request %1 failed").arg(QLatin1String(request)));
-    return Error::system(QStringLiteral("X request %1 failed with error %2")
-                             .arg(QLatin1String(request))
-                             .arg(error->error_code));
+        return Error::system(QCoreApplication::translate("lumisnap::X11Connection", "X request %1 failed")
+                                 .arg(QLatin1String(request)));
+    return Error::system(
+        QCoreApplication::translate("lumisnap::X11Connection", "X request %1 failed with error %2")
+            .arg(QLatin1String(request))
+            .arg(error->error_code));
 }
 
 } // namespace lumisnap::x11

@@ -4,6 +4,7 @@
 
 #include <xcb/xtest.h>
 
+#include <QCoreApplication>
 #include <cstdlib>
 
 namespace lumisnap {
@@ -25,7 +26,8 @@ Expected<void> X11Platform::postWheelClicks(const QPoint &rootPoint, int clicks)
     if (m_connection->hasFailed())
         return m_connection->lostError();
     if (!m_connection->extensions().xtest)
-        return Error::system(QStringLiteral("The X server has no XTEST extension"));
+        return Error::system(
+            QCoreApplication::translate("lumisnap::X11Input", "The X server has no XTEST extension"));
     auto *c = m_connection->get();
     const xcb_window_t root = m_connection->root();
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(rootPoint.x()),
