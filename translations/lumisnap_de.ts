@@ -603,6 +603,29 @@ Optionen:
     </message>
 </context>
 <context>
+    <name>lumisnap::Screencopy</name>
+    <message>
+        <source>The compositor did not copy the screen in time.</source>
+        <translation>Der Compositor hat den Bildschirm nicht rechtzeitig kopiert.</translation>
+    </message>
+    <message>
+        <source>The compositor could not copy the screen.</source>
+        <translation>Der Compositor konnte den Bildschirm nicht kopieren.</translation>
+    </message>
+    <message>
+        <source>The compositor copied the screen in a pixel format Lumisnap does not read.</source>
+        <translation>Der Compositor hat den Bildschirm in einem Pixelformat kopiert, das Lumisnap nicht liest.</translation>
+    </message>
+    <message>
+        <source>Lumisnap does not copy rotated or flipped screens straight from the compositor.</source>
+        <translation>Gedrehte oder gespiegelte Bildschirme kopiert Lumisnap nicht direkt vom Compositor.</translation>
+    </message>
+    <message>
+        <source>The area lies on no screen.</source>
+        <translation>Der Bereich liegt auf keinem Bildschirm.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::ScrollDriverError</name>
     <message>
         <source>Allow Lumisnap in System Settings → Privacy &amp; Security → Accessibility, then try again. You can also turn off Auto-Scroll.</source>

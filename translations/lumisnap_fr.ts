@@ -604,6 +604,29 @@ Options&#xa0;:
     </message>
 </context>
 <context>
+    <name>lumisnap::Screencopy</name>
+    <message>
+        <source>The compositor did not copy the screen in time.</source>
+        <translation>Le compositeur n’a pas copié l’écran à temps.</translation>
+    </message>
+    <message>
+        <source>The compositor could not copy the screen.</source>
+        <translation>Le compositeur n’a pas pu copier l’écran.</translation>
+    </message>
+    <message>
+        <source>The compositor copied the screen in a pixel format Lumisnap does not read.</source>
+        <translation>Le compositeur a copié l’écran dans un format de pixels que Lumisnap ne lit pas.</translation>
+    </message>
+    <message>
+        <source>Lumisnap does not copy rotated or flipped screens straight from the compositor.</source>
+        <translation>Lumisnap ne copie pas directement depuis le compositeur les écrans pivotés ou retournés.</translation>
+    </message>
+    <message>
+        <source>The area lies on no screen.</source>
+        <translation>La zone ne se trouve sur aucun écran.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::ScrollDriverError</name>
     <message>
         <source>Allow Lumisnap in System Settings → Privacy &amp; Security → Accessibility, then try again. You can also turn off Auto-Scroll.</source>

@@ -5,6 +5,7 @@
 
 #include <wayland-client.h>
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -24,16 +25,21 @@ QString ErrorTraits<ScreencopyError>::message(ScreencopyError error)
 {
     switch (error) {
     case ScreencopyError::timedOut:
-        return QStringLiteral("The compositor did not copy the screen in time.");
+        return QCoreApplication::translate("lumisnap::Screencopy",
+                                           "The compositor did not copy the screen in time.");
     case ScreencopyError::failed:
-        return QStringLiteral("The compositor could not copy the screen.");
+        return QCoreApplication::translate("lumisnap::Screencopy",
+                                           "The compositor could not copy the screen.");
     case ScreencopyError::unsupportedFormat:
-        return QStringLiteral("The compositor copied the screen in a pixel format Lumisnap does not read.");
+        return QCoreApplication::translate(
+            "lumisnap::Screencopy",
+            "The compositor copied the screen in a pixel format Lumisnap does not read.");
     case ScreencopyError::transformedOutput:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "lumisnap::Screencopy",
             "Lumisnap does not copy rotated or flipped screens straight from the compositor.");
     case ScreencopyError::outsideOutputs:
-        return QStringLiteral("The area lies on no screen.");
+        return QCoreApplication::translate("lumisnap::Screencopy", "The area lies on no screen.");
     }
     return {};
 }
