@@ -130,7 +130,12 @@ void TrayActionButton::paintEvent(QPaintEvent *)
         painter.setOpacity(0.55);
     const TrayColors colors = TrayColors::from(palette());
     // Symbol (15 points, semibold) above the title (10 points, medium), 3 points apart, centred.
-    const QFont titleFont = systemFont(10, QFont::Medium);
+    // A title wider than the button (as some languages have them) takes down to 8 points, and is
+    // elided when even that is too wide.
+    const double room = width() - 4;
+    QFont titleFont = systemFont(10, QFont::Medium);
+    for (int size = 9; size >= 8 && QFontMetricsF(titleFont).horizontalAdvance(text()) > room; --size)
+        titleFont = systemFont(size, QFont::Medium);
     const QFontMetricsF metrics(titleFont);
     const double symbolSide = 15;
     const double spacing = 3;
@@ -141,7 +146,7 @@ void TrayActionButton::paintEvent(QPaintEvent *)
     painter.setFont(titleFont);
     painter.setPen(colors.primaryLabel);
     painter.drawText(QRectF(0, top + symbolSide + spacing, width(), metrics.height()), Qt::AlignCenter,
-                     text());
+                     metrics.elidedText(text(), Qt::ElideRight, room));
 }
 
 // --- AutosaveBadgeView -------------------------------------------------------------------------

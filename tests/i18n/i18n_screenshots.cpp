@@ -1,9 +1,11 @@
 // Pictures of the tray menu, the tray with a capture and the editor in the language of the
 // locale, for the README:   LANGUAGE=de scripts/with-desktop -- build/tests/i18n/i18n_screenshots docs
-// The pictures are named after the language: de-menu.png, de-tray.png, de-editor.png.
+// The pictures are named after the language: de-menu.png, de-tray.png, de-editor.png, and for a
+// look at the longer labels, de-settings.png and de-scrolling.png.
 
 #include "app/capture_store.h"
 #include "shell/application_shell.h"
+#include "shell/settings_window.h"
 #include "shell/translations.h"
 #include "support/fake_platform.h"
 #include "support/screenshots.h"
@@ -12,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,5 +97,22 @@ int main(int argc, char *argv[])
     } else {
         qWarning("the editor did not show");
     }
+
+    shell.openSettings();
+    SettingsWindow &settings = *shell.settingsWindow();
+    if (QTest::qWaitForWindowExposed(&settings)) {
+        platform.screenAccess = false;
+        settings.tabs().setCurrentIndex(1);
+        settings.recheckScreenAccess();
+        savePicture(settings.grab().toImage(), dir, language + QLatin1String("-settings.png"));
+    }
+    settings.close();
+
+    shell.store().startScrollingCapture(desktopCapture().copy(300, 200, 600, 300),
+                                        QRectF(300, 200, 600, 300));
+    if (QWidget *panel = shownWindowWith("lumisnap::ScrollingCaptureControls"))
+        savePicture(panel->grab().toImage(), dir, language + QLatin1String("-scrolling.png"));
+    else
+        qWarning("the scrolling capture panel did not show");
     return 0;
 }
