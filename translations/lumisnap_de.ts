@@ -104,7 +104,7 @@
     </message>
     <message>
         <source>Finish or cancel the scrolling capture before quitting Lumisnap.</source>
-        <translation>Beenden oder verwerfen Sie die Scroll-Aufnahme, bevor Sie Lumisnap beenden.</translation>
+        <translation>Schließen Sie die Scroll-Aufnahme ab oder brechen Sie sie ab, bevor Sie Lumisnap beenden.</translation>
     </message>
     <message>
         <source>A capture could not be saved, so Lumisnap keeps running.</source>
@@ -269,7 +269,7 @@ Bis sie gespeichert ist, geht die Aufnahme verloren, wenn Lumisnap endet.</trans
     </message>
     <message>
         <source>Finish or cancel this scrolling capture before quitting Lumisnap.</source>
-        <translation>Beenden oder verwerfen Sie diese Scroll-Aufnahme, bevor Sie Lumisnap beenden.</translation>
+        <translation>Schließen Sie diese Scroll-Aufnahme ab oder brechen Sie sie ab, bevor Sie Lumisnap beenden.</translation>
     </message>
     <message>
         <source>Lumisnap could not be started again.</source>
@@ -961,8 +961,8 @@ Optionen:
     <message numerus="yes">
         <source>Autosaves to Downloads in %ns</source>
         <translation>
-            <numerusform>Speichert in %n s in Downloads</numerusform>
-            <numerusform>Speichert in %n s in Downloads</numerusform>
+            <numerusform>Speichert in %n s unter Downloads</numerusform>
+            <numerusform>Speichert in %n s unter Downloads</numerusform>
         </translation>
     </message>
     <message>

@@ -962,8 +962,8 @@ Options&#xa0;:
     <message numerus="yes">
         <source>Autosaves to Downloads in %ns</source>
         <translation>
-            <numerusform>Enregistrement dans Téléchargements dans %n s</numerusform>
-            <numerusform>Enregistrement dans Téléchargements dans %n s</numerusform>
+            <numerusform>Enregistrement dans Téléchargements d’ici %n s</numerusform>
+            <numerusform>Enregistrement dans Téléchargements d’ici %n s</numerusform>
         </translation>
     </message>
     <message>
