@@ -72,6 +72,7 @@ private Q_SLOTS:
         QTest::newRow("ABGR8888, alpha ignored") << abgr8888 << 0 << false;
         QTest::newRow("XRGB8888 bottom up") << xrgb8888 << 0 << true;
         QTest::newRow("XBGR8888 bottom up, padded rows") << xbgr8888 << 12 << true;
+        QTest::newRow("ABGR8888 bottom up") << abgr8888 << 0 << true;
         QTest::newRow("ARGB8888, padded rows") << argb8888 << 64 << false;
     }
 
@@ -82,10 +83,11 @@ private Q_SLOTS:
         QFETCH(bool, yInverted);
         const QImage shown = patternImage(QSize(23, 9));
         const int stride = shown.width() * 4 + padding;
-        const QByteArray bytes = frameBytes(shown, format, stride, yInverted);
-        const QImage read = imageFromShmFrame(reinterpret_cast<const uchar *>(bytes.constData()), format,
-                                              shown.width(), shown.height(), stride, yInverted);
-        QCOMPARE(read.format(), QImage::Format_RGB32);
+        QByteArray bytes = frameBytes(shown, format, stride, yInverted);
+        QVERIFY(frameToRgb32InPlace(reinterpret_cast<uchar *>(bytes.data()), format, shown.width(),
+                                    shown.height(), stride, yInverted));
+        const QImage read(reinterpret_cast<const uchar *>(bytes.constData()), shown.width(), shown.height(),
+                          stride, QImage::Format_RGB32);
         QCOMPARE(read, shown);
         // Opaque: Format_RGB32 promises 0xff in every pixel's top byte.
         for (int y = 0; y < read.height(); ++y) {
@@ -95,7 +97,7 @@ private Q_SLOTS:
         }
     }
 
-    void framesThatCannotBeReadGiveNoImage_data()
+    void framesThatCannotBeReadStayUntouched_data()
     {
         QTest::addColumn<std::uint32_t>("format");
         QTest::addColumn<int>("stride");
@@ -104,14 +106,14 @@ private Q_SLOTS:
         QTest::newRow("rows shorter than the width") << xrgb8888 << 8 * 4 - 4;
     }
 
-    void framesThatCannotBeReadGiveNoImage()
+    void framesThatCannotBeReadStayUntouched()
     {
         QFETCH(std::uint32_t, format);
         QFETCH(int, stride);
-        const QByteArray bytes(stride * 4, char(0x7f));
-        QVERIFY(
-            imageFromShmFrame(reinterpret_cast<const uchar *>(bytes.constData()), format, 8, 4, stride, false)
-                .isNull());
+        const QByteArray original(stride * 4, char(0x7f));
+        QByteArray bytes = original;
+        QVERIFY(!frameToRgb32InPlace(reinterpret_cast<uchar *>(bytes.data()), format, 8, 4, stride, false));
+        QCOMPARE(bytes, original);
     }
 };
 

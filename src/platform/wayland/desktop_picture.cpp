@@ -60,7 +60,8 @@ Expected<QImage> cutDesktopPicture(const QImage &picture, const QList<QRect> &sc
     const QRect cut = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(picture.rect());
     if (cut.isEmpty())
         return DesktopPictureError::layoutMismatch;
-    QImage image = picture.copy(cut);
+    // The whole picture is shared, not copied.
+    QImage image = cut == picture.rect() ? picture : picture.copy(cut);
     // The grab's contract: opaque 32-bit pixels.
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_RGB32);

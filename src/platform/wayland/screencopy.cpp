@@ -5,7 +5,11 @@
 
 #include <wayland-client.h>
 
+#include "core/logging.h"
+#include "core/parallel_for.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <algorithm>
@@ -44,8 +48,7 @@ QString ErrorTraits<ScreencopyError>::message(ScreencopyError error)
     return {};
 }
 
-QImage imageFromShmFrame(const uchar *data, std::uint32_t format, int width, int height, int stride,
-                         bool yInverted)
+bool frameToRgb32InPlace(uchar *data, std::uint32_t format, int width, int height, int stride, bool yInverted)
 {
     bool swapRedBlue = false;
     switch (format) {
@@ -57,26 +60,43 @@ QImage imageFromShmFrame(const uchar *data, std::uint32_t format, int width, int
         swapRedBlue = true;
         break;
     default:
-        return {};
+        return false;
     }
     if (!data || width <= 0 || height <= 0 || stride < width * 4)
-        return {};
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        const auto *from = reinterpret_cast<const std::uint32_t *>(
-            data + qsizetype(yInverted ? height - 1 - y : y) * stride);
-        auto *to = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
+        return false;
+    const auto row = [&](int y) {
+        return reinterpret_cast<std::uint32_t *>(data + qsizetype(y) * stride);
+    };
+    const auto convert = [&](std::uint32_t *pixels) {
         if (swapRedBlue) {
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t p = from[x];
-                to[x] = 0xff000000u | ((p & 0xffu) << 16) | (p & 0xff00u) | ((p >> 16) & 0xffu);
+                const std::uint32_t p = pixels[x];
+                pixels[x] = 0xff000000u | ((p & 0xffu) << 16) | (p & 0xff00u) | ((p >> 16) & 0xffu);
             }
         } else {
             for (int x = 0; x < width; ++x)
-                to[x] = from[x] | 0xff000000u;
+                pixels[x] |= 0xff000000u;
         }
-    }
-    return image;
+    };
+    // On all cores: the first touch of each page of the frame costs more than the work on it.
+    // A unit of work is a row, or, bottom up, a row of the top half and its mirror row.
+    const int units = yInverted ? (height + 1) / 2 : height;
+    constexpr int unitsPerBand = 32;
+    const int bands = (units + unitsPerBand - 1) / unitsPerBand;
+    parallelFor(bands, threadsFor(qint64(width) * height), [&](int band, int) {
+        std::vector<std::uint32_t> spare(yInverted ? static_cast<size_t>(width) : 0);
+        for (int y = band * unitsPerBand; y < std::min(units, (band + 1) * unitsPerBand); ++y) {
+            const int mirror = height - 1 - y;
+            if (yInverted && mirror != y) {
+                std::memcpy(spare.data(), row(y), size_t(width) * 4);
+                std::memcpy(row(y), row(mirror), size_t(width) * 4);
+                std::memcpy(row(mirror), spare.data(), size_t(width) * 4);
+                convert(row(mirror));
+            }
+            convert(row(y));
+        }
+    });
+    return true;
 }
 
 namespace {
@@ -123,12 +143,33 @@ struct ShmBuffer {
         fd = memfd_create("lumisnap-screencopy", MFD_CLOEXEC);
         if (fd < 0 || ftruncate(fd, off_t(size)) != 0)
             return false;
-        data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        // All pages at once: page by page, faults cost more than the copy itself.
+        data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
         if (data == MAP_FAILED)
             return false;
         pool = wl_shm_create_pool(shm, fd, int(size));
         buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
         return buffer != nullptr;
+    }
+
+    // A picture over the buffer's pixels, which it keeps mapped until it goes: the frame is not
+    // copied once more.
+    QImage takeImage(int width, int height, int stride)
+    {
+        struct Mapping {
+            void *data;
+            size_t size;
+        };
+        auto *mapping = new Mapping{data, size};
+        data = MAP_FAILED;
+        return QImage(
+            static_cast<uchar *>(mapping->data), width, height, stride, QImage::Format_RGB32,
+            [](void *info) {
+                auto *m = static_cast<Mapping *>(info);
+                munmap(m->data, m->size);
+                delete m;
+            },
+            mapping);
     }
 
     ~ShmBuffer()
@@ -379,8 +420,12 @@ std::unique_ptr<WlrScreencopy> WlrScreencopy::connect(std::chrono::milliseconds 
     wl_registry_add_listener(connection->registry, &listener, connection.get());
     // The globals, then what the outputs say about themselves.
     if (!connection->roundTrip(until) || !connection->manager || !connection->shm ||
-        !connection->roundTrip(until))
+        !connection->roundTrip(until)) {
+        qCDebug(logPortal) << "no screen copy from the compositor";
         return nullptr;
+    }
+    qCDebug(logPortal) << "screen copy from the compositor, version" << connection->managerVersion << "with"
+                       << connection->outputs.size() << "outputs";
     return std::unique_ptr<WlrScreencopy>(new WlrScreencopy(std::move(connection)));
 }
 
@@ -447,19 +492,22 @@ Expected<QImage> WlrScreencopy::grab(const QRect &logicalRect, std::chrono::mill
             return frame->failed || frame->ready || (frame->offersDone && !frame->shmOffered);
         });
     };
+    QElapsedTimer elapsed;
+    elapsed.start();
     if (!c.dispatchUntil(copyWhenOffered, until))
         return wl_display_get_error(c.display) != 0 ? ScreencopyError::failed : ScreencopyError::timedOut;
     if (brokenBuffer)
         return ScreencopyError::failed;
 
+    qCDebug(logPortal) << frames.size() << "frames copied in" << elapsed.elapsed() << "ms";
     QList<QImage> images;
     for (const auto &frame : frames) {
         if (!frame->ready)
             return frame->failed ? ScreencopyError::failed : ScreencopyError::unsupportedFormat;
-        QImage image = imageFromShmFrame(static_cast<const uchar *>(frame->shm.data), frame->format,
-                                         frame->width, frame->height, frame->stride, frame->yInverted);
-        if (image.isNull())
+        if (!frameToRgb32InPlace(static_cast<uchar *>(frame->shm.data), frame->format, frame->width,
+                                 frame->height, frame->stride, frame->yInverted))
             return ScreencopyError::unsupportedFormat;
+        QImage image = frame->shm.takeImage(frame->width, frame->height, frame->stride);
         const QSize size = frame->part.size() * scale;
         if (image.size() != size)
             image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

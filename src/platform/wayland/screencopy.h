@@ -26,11 +26,12 @@ template <> struct ErrorTraits<ScreencopyError> {
     static QString message(ScreencopyError error);
 };
 
-// One frame in shared memory as the compositor wrote it: `format` is a wl_shm format code, rows
-// are `stride` bytes apart and run from the bottom up when `yInverted`. The result is opaque
-// Format_RGB32; a null image when the format is not one of XRGB8888, ARGB8888, XBGR8888 and
-// ABGR8888 (the alpha of the last two kinds is ignored: screens are opaque).
-QImage imageFromShmFrame(const uchar *data, std::uint32_t format, int width, int height, int stride,
+// Rewrites one frame in shared memory, as the compositor wrote it, into Format_RGB32's layout in
+// place: `format` is a wl_shm format code, rows are `stride` bytes apart and run from the bottom
+// up when `yInverted`; afterwards they run from the top down, every pixel opaque 0xffRRGGBB.
+// False, with the data untouched, when the format is not one of XRGB8888, ARGB8888, XBGR8888 and
+// ABGR8888 (whose alpha is ignored: screens are opaque) or the rows are shorter than the width.
+bool frameToRgb32InPlace(uchar *data, std::uint32_t format, int width, int height, int stride,
                          bool yInverted);
 
 // Screen pixels copied by a wlroots compositor (sway and its kin) through its screen copy
