@@ -603,6 +603,13 @@ Optionen:
     </message>
 </context>
 <context>
+    <name>lumisnap::KWinScreenShot</name>
+    <message>
+        <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>
+        <translation>KWin erlaubt einem Programm Bildschirmfotos nur, wenn sein installierter Desktop-Eintrag danach fragt, und dieses Lumisnap hat keinen (das Paket installiert /usr/share/applications/io.lumisnap.Lumisnap.desktop, dessen Exec /usr/bin/lumisnap nennt). Installieren Sie Lumisnap aus seinem Paket oder installieren Sie das Debian-Paket xdg-desktop-portal-kde, und melden Sie sich dann ab und wieder an.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::Screencopy</name>
     <message>
         <source>The compositor did not copy the screen in time.</source>

@@ -604,6 +604,13 @@ Options&#xa0;:
     </message>
 </context>
 <context>
+    <name>lumisnap::KWinScreenShot</name>
+    <message>
+        <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>
+        <translation>KWin ne laisse un programme faire des captures d’écran que si son entrée de bureau installée le demande, et ce Lumisnap n’en a pas (le paquet installe /usr/share/applications/io.lumisnap.Lumisnap.desktop, dont l’Exec nomme /usr/bin/lumisnap). Installez Lumisnap depuis son paquet, ou installez le paquet Debian xdg-desktop-portal-kde, puis fermez la session et rouvrez-la.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::Screencopy</name>
     <message>
         <source>The compositor did not copy the screen in time.</source>

@@ -1,5 +1,6 @@
 #include "shell/session_platform.h"
 
+#include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/screencopy_source.h"
 #include "platform/wayland/session.h"
 #include "platform/wayland/wayland_platform.h"
@@ -62,10 +63,15 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
     session.wayland = true;
     std::unique_ptr<WholeDesktopSource> source =
         makePortalSource(QDBusConnection::sessionBus(), session.desktop);
-    // Where the compositor copies screens itself (wlroots), that is faster than its portal.
+    // Where the compositor copies screens itself (wlroots), that is faster than its portal;
+    // KWin's own interface, where KWin grants it, needs no dialog.
     // LUMISNAP_WAYLAND_CAPTURE=portal keeps to the portal.
-    if (qEnvironmentVariable("LUMISNAP_WAYLAND_CAPTURE") != QLatin1String("portal"))
-        source = makeScreencopySource(std::move(source));
+    if (qEnvironmentVariable("LUMISNAP_WAYLAND_CAPTURE") != QLatin1String("portal")) {
+        if (session.desktop == DesktopKind::kde)
+            source = makeKWinSource(QDBusConnection::sessionBus(), std::move(source));
+        else
+            source = makeScreencopySource(std::move(source));
+    }
     return std::make_unique<WaylandPlatform>(std::move(display), std::move(session), std::move(source));
 }
 

@@ -22,6 +22,11 @@ grep -q '^Exec=.*/bin/lumisnap$' "$prefix/share/dbus-1/services/io.lumisnap.Lumi
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
 
+# KWin grants its screenshot interface to the program that the entry's Exec names in full.
+grep -q '^Exec=/.*/bin/lumisnap$' "$entry" || fail "the entry's Exec does not name the installed program"
+grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" ||
+  fail "the entry does not ask KWin for its screenshot interface"
+
 # The entry's icon is the installed one, and its actions run the capture commands the program has.
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon is not installed"

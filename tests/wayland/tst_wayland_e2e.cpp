@@ -286,10 +286,12 @@ private Q_SLOTS:
     {
         const bool denied = waylandScreenshotPermission() == QLatin1String("no");
         QVERIFY2(denied || !waylandSessionHasPortal(), "run me where capture is refused");
-        // What a user of this desktop needs to read: the package to install, or the question GNOME
-        // asked and its answer.
-        const QByteArray needed = !waylandSessionHasPortal() ? QByteArrayLiteral("xdg-desktop-portal-wlr")
-                                                             : QByteArrayLiteral("Take Screenshots?");
+        // What a user of this desktop needs to read: the package to install (on KWin, also the
+        // desktop entry that KWin wants), or the question GNOME asked and its answer.
+        const QByteArray needed = waylandSessionHasPortal() ? QByteArrayLiteral("Take Screenshots?")
+                                  : waylandCompositor() == QLatin1String("kwin")
+                                      ? QByteArrayLiteral("desktop entry")
+                                      : QByteArrayLiteral("xdg-desktop-portal-wlr");
         const auto session = newSession();
         const QString file = QDir(session->home()).filePath(QStringLiteral("full.png"));
         // Well before any alert's or the portal's time-out would end it.
