@@ -61,6 +61,17 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The calling thread's time on a processor and waiting for one, in ms, from the scheduler's
+// statistics.
+std::pair<double, double> threadSchedule()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return {fields.value(0).toDouble() / 1e6, fields.value(1).toDouble() / 1e6};
+}
+
 double msSince(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;
@@ -87,43 +98,52 @@ double idleStall(int duration)
     return longest;
 }
 
-// One capture kept while the main thread ticks: the longest gap between ticks, and the time
-// until the capture is on disk.
-std::pair<double, double> spoolOnce(const QImage &image, const QString &folder)
+// One capture kept while the main thread ticks.
+struct SpoolRun {
+    double stall = 0;   // the longest gap between ticks
+    double written = 0; // until the capture is on disk
+    double keep = 0;    // the call that hands the capture over
+    double waiting = 0; // the main thread's time waiting for a processor meanwhile
+};
+
+SpoolRun spoolOnce(const QImage &image, const QString &folder)
 {
     CaptureSpool spool(folder);
     CaptureItem item(image);
     QElapsedTimer clock;
     double lastTick = 0;
-    double longest = 0;
-    double written = 0;
+    SpoolRun run;
+    double waitingBefore = 0;
     std::thread waiter;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double now = msSince(clock);
-        longest = std::max(longest, now - lastTick);
+        run.stall = std::max(run.stall, now - lastTick);
         lastTick = now;
     });
     ticker.start(1);
     QTimer::singleShot(20, [&] {
         const double before = msSince(clock);
-        longest = std::max(longest, before - lastTick);
+        run.stall = std::max(run.stall, before - lastTick);
+        waitingBefore = threadSchedule().second;
         spool.keep(item);
         lastTick = msSince(clock);
-        longest = std::max(longest, lastTick - before);
+        run.keep = lastTick - before;
+        run.stall = std::max(run.stall, run.keep);
         // Waits off the main thread, so the main thread only ticks.
-        waiter = std::thread([&spool, &written, &clock, before] {
+        waiter = std::thread([&spool, &run, &clock, before] {
             spool.waitForWrites();
-            written = msSince(clock) - before;
+            run.written = msSince(clock) - before;
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         });
     });
     clock.start();
     QCoreApplication::exec();
+    run.waiting = threadSchedule().second - waitingBefore;
     waiter.join();
     spool.remove(item.id);
-    return {longest, written};
+    return run;
 }
 
 // The peer: the same capture written, synced, on the main thread.
@@ -146,21 +166,24 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QImage image = screenshotLikeImage();
     QTemporaryDir dir;
-    std::vector<double> stalls, writes, peers, idle;
+    std::vector<double> stalls, writes, peers, idle, keeps, waits;
     for (int run = 0; run < 7; ++run) {
-        const auto [stall, written] = spoolOnce(image, dir.filePath(QStringLiteral("spool")));
-        stalls.push_back(stall);
-        writes.push_back(written);
-        idle.push_back(idleStall(int(written) + 20));
+        const SpoolRun spooled = spoolOnce(image, dir.filePath(QStringLiteral("spool")));
+        stalls.push_back(spooled.stall);
+        writes.push_back(spooled.written);
+        keeps.push_back(spooled.keep);
+        waits.push_back(spooled.waiting);
+        idle.push_back(idleStall(int(spooled.written) + 20));
         peers.push_back(writeOnMainThread(image, dir.filePath(QStringLiteral("peer.png"))));
     }
     const double stall = median(stalls);
     const double peer = median(peers);
     std::printf(
         "spool: %.2fx vs writing on the main thread (3840x2160: longest main-thread stall %.2f ms, "
-        "worst %.2f ms, goal under 4 ms; the same timer idle %.2f ms; spool write %.0f ms; main-thread "
-        "write %.0f ms)\n",
-        peer / stall, stall, *std::max_element(stalls.begin(), stalls.end()), median(idle), median(writes),
-        peer);
+        "worst %.2f ms, goal under 4 ms; the same timer idle %.2f ms; the hand-over call %.3f ms; the "
+        "main thread waiting for a processor %.2f ms in all; spool write %.0f ms; main-thread write "
+        "%.0f ms)\n",
+        peer / stall, stall, *std::max_element(stalls.begin(), stalls.end()), median(idle), median(keeps),
+        median(waits), median(writes), peer);
     return 0;
 }

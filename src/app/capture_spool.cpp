@@ -28,6 +28,9 @@ namespace {
 // The worker's niceness: behind the interface, ahead of batch work.
 constexpr int spoolNiceness = 5;
 
+// The longest wait before a failed write is tried again, in milliseconds.
+constexpr int maximumRetryInterval = 16 * 1000;
+
 const QString imageSuffix = QStringLiteral(".png");
 const QString sideSuffix = QStringLiteral(".json");
 
@@ -125,9 +128,11 @@ bool readSideFile(const QByteArray &data, CaptureSpool::Entry &entry)
 
 } // namespace
 
-CaptureSpool::CaptureSpool(QString folder, QObject *parent)
-    : QObject(parent), m_folder(std::move(folder)), m_worker([this] { work(); })
+CaptureSpool::CaptureSpool(QString folder, QObject *parent, std::chrono::milliseconds retryAfter)
+    : QObject(parent), m_folder(std::move(folder)), m_retryAfter(retryAfter), m_worker([this] { work(); })
 {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &CaptureSpool::retryUnwritten);
 }
 
 CaptureSpool::~CaptureSpool()
@@ -186,25 +191,92 @@ void CaptureSpool::keep(const CaptureItem &item)
         const std::lock_guard lock(m_mutex);
         m_removed.remove(name);
     }
-    post([this, name, side, image] {
-        if (isRemoved(name))
-            return;
-        // The side file first: small, and the image is restored without it should the image be
-        // the one interrupted.
-        Expected<void> written = writeFile(name + sideSuffix, side);
-        if (written && image) {
-            const QByteArray png = encodePng(*image);
-            written = png.isEmpty() ? Expected<void>(Error::system(QCoreApplication::translate(
-                                          "lumisnap::CaptureSpool", "the capture has no pixels")))
-                                    : writeFile(name + imageSuffix, png);
-        }
-        if (!written) {
-            qCWarning(logStore) << "spool write of" << name << "failed:" << written.error().message();
-            reportFailure(written.error());
-        } else {
-            qCDebug(logStore) << "spooled" << name << (image ? "with its image" : "(marks only)");
-        }
+    post([this, name, files = Unwritten{image, {}, side}] {
+        if (const std::optional<Error> error = writeFiles(name, files))
+            writeFailedOnWorker(*error, false);
     });
+}
+
+std::optional<Error> CaptureSpool::writeFiles(const QString &name, Unwritten files)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_removed.contains(name)) {
+            m_unwritten.erase(name);
+            return std::nullopt;
+        }
+        // The image of a write that failed goes with this one.
+        if (const auto unwritten = m_unwritten.find(name); unwritten != m_unwritten.end() && !files.image) {
+            files.image = unwritten->second.image;
+            files.png = unwritten->second.png;
+        }
+    }
+    // The side file first: small, and the image is restored without it should the image be the
+    // one interrupted.
+    Expected<void> written = writeFile(name + sideSuffix, files.side);
+    if (written && files.image) {
+        if (files.png.isEmpty())
+            files.png = encodePng(*files.image);
+        written = files.png.isEmpty() ? Expected<void>(Error::system(QCoreApplication::translate(
+                                            "lumisnap::CaptureSpool", "the capture has no pixels")))
+                                      : writeFile(name + imageSuffix, files.png);
+    }
+    if (written)
+        qCDebug(logStore) << "spooled" << name << (files.image ? "with its image" : "(marks only)");
+    {
+        const std::lock_guard lock(m_mutex);
+        // Removed meanwhile: its files go, and nothing is tried again.
+        if (written || m_removed.contains(name)) {
+            m_unwritten.erase(name);
+            return std::nullopt;
+        }
+        m_unwritten[name] = std::move(files);
+    }
+    qCWarning(logStore) << "spool write of" << name << "failed:" << written.error().message();
+    return written.error();
+}
+
+void CaptureSpool::writeFailedOnWorker(const Error &error, bool retry)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, error, retry] {
+            // Each round of attempts that fails again waits twice as long as the one before: a
+            // folder that stays unwritable costs little.
+            if (retry)
+                m_retry.setInterval(std::min(m_retry.interval() * 2, maximumRetryInterval));
+            else if (!m_retry.isActive())
+                m_retry.setInterval(m_retryAfter);
+            if (!m_retry.isActive())
+                m_retry.start();
+            if (!retry)
+                Q_EMIT writeFailed(error);
+        },
+        Qt::QueuedConnection);
+}
+
+void CaptureSpool::retryUnwritten()
+{
+    post([this] {
+        std::map<QString, Unwritten> unwritten;
+        {
+            const std::lock_guard lock(m_mutex);
+            unwritten = m_unwritten;
+        }
+        std::optional<Error> failure;
+        for (const auto &[name, files] : unwritten) {
+            if (std::optional<Error> error = writeFiles(name, files))
+                failure = std::move(error);
+        }
+        if (failure)
+            writeFailedOnWorker(*failure, true);
+    });
+}
+
+bool CaptureSpool::isUnwritten(const QUuid &id)
+{
+    const std::lock_guard lock(m_mutex);
+    return m_unwritten.count(id.toString(QUuid::WithoutBraces)) != 0;
 }
 
 void CaptureSpool::remove(const QUuid &id)
@@ -215,6 +287,7 @@ void CaptureSpool::remove(const QUuid &id)
     {
         const std::lock_guard lock(m_mutex);
         m_removed.insert(name);
+        m_unwritten.erase(name);
     }
     post(
         [this, name] {
@@ -229,12 +302,6 @@ void CaptureSpool::remove(const QUuid &id)
             qCDebug(logStore) << "removed" << name << "from the spool";
         },
         true);
-}
-
-bool CaptureSpool::isRemoved(const QString &name)
-{
-    const std::lock_guard lock(m_mutex);
-    return m_removed.contains(name);
 }
 
 void CaptureSpool::post(std::function<void()> job, bool first)
@@ -320,12 +387,6 @@ Expected<void> CaptureSpool::writeFile(const QString &name, const QByteArray &da
     if (::fsync(dir.fd) != 0)
         return failure(errno);
     return {};
-}
-
-void CaptureSpool::reportFailure(const Error &error)
-{
-    QMetaObject::invokeMethod(
-        this, [this, error] { Q_EMIT writeFailed(error); }, Qt::QueuedConnection);
 }
 
 QList<CaptureSpool::Entry> CaptureSpool::restore(QStringList *problems)

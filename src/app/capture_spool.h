@@ -9,12 +9,15 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -29,12 +32,16 @@ namespace lumisnap {
 // complete or absent.
 //
 // Writing happens on a worker thread of the spool's own, in the order asked; the calls return at
-// once. Lives on the main thread; failures come back there as writeFailed.
+// once. Lives on the main thread; failures come back there as writeFailed. A capture that could
+// not be written (a full disk, a folder made read-only) is written again after `retryAfter`, then
+// after twice as long each time (at most 16 s), until it is, or until it goes; those attempts
+// fail silently.
 class CaptureSpool : public QObject {
     Q_OBJECT
 public:
     // `folder` is created when missing.
-    explicit CaptureSpool(QString folder, QObject *parent = nullptr);
+    explicit CaptureSpool(QString folder, QObject *parent = nullptr,
+                          std::chrono::milliseconds retryAfter = std::chrono::seconds(2));
     // Finishes the writes already asked for.
     ~CaptureSpool() override;
 
@@ -49,6 +56,8 @@ public:
     void remove(const QUuid &id);
     // Whether the item is kept (asked for, not necessarily written yet).
     bool isKept(const QUuid &id) const { return m_kept.contains(id); }
+    // Whether a write of the item failed and waits to be tried again.
+    bool isUnwritten(const QUuid &id);
     // Blocks until every write asked for so far has been done.
     void waitForWrites();
 
@@ -76,18 +85,33 @@ Q_SIGNALS:
     void writeFailed(const lumisnap::Error &error);
 
 private:
+    // The files of a capture to write: the image when it is not written yet (its encoding once
+    // done), and the latest side file.
+    struct Unwritten {
+        std::optional<QImage> image;
+        QByteArray png;
+        QByteArray side;
+    };
+
+    // On the worker: writes the files, with the image of an earlier write that failed; remembers
+    // what failed, encoded, to try again, and returns why.
+    std::optional<Error> writeFiles(const QString &name, Unwritten files);
+    // From the worker: a write failed; tried again later. `retry`: an attempt again, which says
+    // nothing to the user.
+    void writeFailedOnWorker(const Error &error, bool retry);
+    // Posts a write of everything that failed.
+    void retryUnwritten();
     // `first`: ahead of the writes waiting (a removal need not wait for them).
     void post(std::function<void()> job, bool first = false);
-    // On the worker: whether a removal came after the write was asked for.
-    bool isRemoved(const QString &name);
     void work();
     // On the worker: writes `data` to `name` in the folder, atomically and synced.
     Expected<void> writeFile(const QString &name, const QByteArray &data);
-    void reportFailure(const Error &error);
 
     const QString m_folder;
-    // Main thread only: the items kept and those whose image has been asked for.
+    const std::chrono::milliseconds m_retryAfter;
+    // Main thread only: the items kept.
     QSet<QUuid> m_kept;
+    QTimer m_retry;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -95,6 +119,8 @@ private:
     std::deque<std::function<void()>> m_jobs;
     // Captures removed while their writes were waiting: those writes are skipped.
     QSet<QString> m_removed;
+    // Captures whose last write failed, by name.
+    std::map<QString, Unwritten> m_unwritten;
     bool m_busy = false;
     bool m_stopping = false;
     std::thread m_worker;

@@ -273,14 +273,15 @@ private Q_SLOTS:
     }
 
     // A full disk during autosave: the spool and the save both say so, nothing truncated or
-    // hidden stays behind, and once there is room the capture saves.
+    // hidden stays behind, and once there is room the spool has the capture again, without
+    // another alert, and the capture saves.
     void fullDisk()
     {
         QTemporaryDir root;
         // A small file system of the test's own, in a mount namespace of its own (root only).
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", QFile::encodeName(root.path()).constData(), "tmpfs", 0, "size=512k,mode=0755") !=
+            ::mount("tmpfs", QFile::encodeName(root.path()).constData(), "tmpfs", 0, "size=1m,mode=0755") !=
                 0)
             QSKIP("cannot mount a small file system here (needs CAP_SYS_ADMIN)");
         const auto unmount =
@@ -300,7 +301,7 @@ private Q_SLOTS:
         const QString downloads = dir.filePath(QStringLiteral("Downloads"));
         const QString folder = dir.filePath(QStringLiteral("state/lumisnap"));
         CaptureStore store(ImageExportService(QUrl::fromLocalFile(downloads)), alerts, 30s, platform);
-        store.useSpool(std::make_unique<CaptureSpool>(folder));
+        store.useSpool(std::make_unique<CaptureSpool>(folder, nullptr, 20ms));
         store.addCapture(noiseImage({400, 300})); // about 360 KB as PNG
         QTRY_COMPARE(alerts.alerts.size(), 1);
         QVERIFY2(alerts.messages().first().contains(QLatin1String("No space left on device")),
@@ -320,7 +321,13 @@ private Q_SLOTS:
             }
         }
 
+        QVERIFY(store.spool()->isUnwritten(item->id));
         QVERIFY(filler.remove());
+        const QString kept = QDir(folder).filePath(item->id.toString(QUuid::WithoutBraces));
+        QTRY_VERIFY(!store.spool()->isUnwritten(item->id));
+        QVERIFY(isCompletePngFile(kept + QStringLiteral(".png")));
+        QVERIFY(QFileInfo::exists(kept + QStringLiteral(".json")));
+        QCOMPARE(alerts.alerts.size(), 2);
         QVERIFY(store.saveItem(*item));
         QVERIFY(isCompletePngFile(item->fileURL->toLocalFile()));
     }
