@@ -5,6 +5,8 @@
 #include "core/output_file.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 
 namespace lumisnap {
 
@@ -28,21 +30,28 @@ void Autosave::schedule(const std::shared_ptr<CaptureItem> &item)
     qCDebug(logStore) << "capture" << item->id << "saves itself in" << m_delay.count() << "ms";
     TaskHandle task;
     item->autosaveTask = task;
-    run(QPointer<Autosave>(this), std::weak_ptr<CaptureItem>(item), m_delay, task.token());
-}
-
-QCoro::Task<> Autosave::run(QPointer<Autosave> self, std::weak_ptr<CaptureItem> weakItem,
-                            std::chrono::milliseconds delay, CancellationToken token)
-{
-    if (!co_await sleepFor(delay, token))
-        co_return;
-    const std::shared_ptr<CaptureItem> item = weakItem.lock();
-    if (!self || !item || token.isCancelled())
-        co_return;
-    if (item->autosaveState().kind() != AutosaveState::Kind::scheduled)
-        co_return;
-    qCDebug(logStore) << "countdown of capture" << item->id << "ended: saving it";
-    self->save(*item);
+    // The countdown's timer is ours: it goes with us, and a cancellation (or the end) of the
+    // countdown lets it go at once, so that nothing of it outlives the program.
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    const CancellationToken token = task.token();
+    auto cancelled =
+        std::make_shared<CancellationRegistration>(token.onCancel([timer = QPointer<QTimer>(timer)] {
+            if (timer)
+                timer->deleteLater();
+        }));
+    connect(timer, &QTimer::timeout, this,
+            [this, timer, token, cancelled, weakItem = std::weak_ptr<CaptureItem>(item)] {
+                timer->deleteLater();
+                const std::shared_ptr<CaptureItem> item = weakItem.lock();
+                if (!item || token.isCancelled() ||
+                    item->autosaveState().kind() != AutosaveState::Kind::scheduled)
+                    return;
+                qCDebug(logStore) << "countdown of capture" << item->id << "ended: saving it";
+                save(*item);
+            });
+    timer->start(m_delay);
 }
 
 void Autosave::pauseForEditing(CaptureItem &item)

@@ -5,7 +5,6 @@
 #include "core/error.h"
 #include "render/image_export_service.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +18,7 @@ namespace lumisnap {
 
 // The automatic save of captures: each capture's countdown and its pauses, and the writing of a
 // capture into the output folder (a new file, or its own file again). Lives on the main thread;
-// countdowns hold it and their item weakly and do nothing once either is gone.
+// each countdown is a timer of its own, which goes with it, and holds its item weakly.
 class Autosave : public QObject {
     Q_OBJECT
 public:
@@ -58,8 +57,6 @@ Q_SIGNALS:
     void saved(CaptureItem &item);
 
 private:
-    static QCoro::Task<> run(QPointer<Autosave> self, std::weak_ptr<CaptureItem> item,
-                             std::chrono::milliseconds delay, CancellationToken token);
     static void cancelCountdown(CaptureItem &item);
 
     const ImageExportService m_exportService;
