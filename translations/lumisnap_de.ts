@@ -1033,6 +1033,17 @@ Optionen:
     </message>
 </context>
 <context>
+    <name>lumisnap::VirtualPointer</name>
+    <message>
+        <source>The connection to the compositor was lost while Lumisnap scrolled.</source>
+        <translation>Die Verbindung zum Compositor ging verloren, während Lumisnap scrollte.</translation>
+    </message>
+    <message>
+        <source>Lumisnap cannot scroll there: the point is on no screen.</source>
+        <translation>Lumisnap kann dort nicht scrollen: Der Punkt liegt auf keinem Bildschirm.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::WaylandPlatform</name>
     <message>
         <source>Capture Window does not work on Wayland desktops yet: the desktop does not tell Lumisnap where the windows of other programs are. Use Capture Area around the window instead.</source>
@@ -1069,6 +1080,14 @@ Nehmen Sie dann erneut auf und wählen Sie „Erlauben“.</translation>
     <message>
         <source>The desktop&apos;s screenshot portal refused or failed to take the screenshot. Where the desktop asked, capture again and choose Allow; otherwise the portal&apos;s messages in the session&apos;s log (journalctl --user) say why. No settings page changes this.</source>
         <translation>Das Screenshot-Portal des Desktops hat das Bildschirmfoto verweigert oder ist dabei gescheitert. Wo der Desktop gefragt hat, nehmen Sie erneut auf und wählen Sie „Erlauben“; sonst sagen die Meldungen des Portals im Protokoll der Sitzung (journalctl --user), warum. Keine Einstellungsseite ändert das.</translation>
+    </message>
+    <message>
+        <source>On Wayland, a window is captured from a picture of the desktop.</source>
+        <translation>Unter Wayland wird ein Fenster aus einem Bild des Desktops aufgenommen.</translation>
+    </message>
+    <message>
+        <source>This desktop does not show Lumisnap its windows: Capture Window opens the desktop&apos;s own screenshot dialog. Choose the window there, then take the screenshot.</source>
+        <translation>Dieser Desktop zeigt Lumisnap seine Fenster nicht: „Fenster aufnehmen“ öffnet den Bildschirmfoto-Dialog des Desktops. Wählen Sie dort das Fenster und nehmen Sie dann das Bildschirmfoto auf.</translation>
     </message>
 </context>
 <context>

@@ -1034,6 +1034,17 @@ Options&#xa0;:
     </message>
 </context>
 <context>
+    <name>lumisnap::VirtualPointer</name>
+    <message>
+        <source>The connection to the compositor was lost while Lumisnap scrolled.</source>
+        <translation>La connexion au compositeur a été perdue pendant que Lumisnap faisait défiler.</translation>
+    </message>
+    <message>
+        <source>Lumisnap cannot scroll there: the point is on no screen.</source>
+        <translation>Lumisnap ne peut pas faire défiler à cet endroit : le point n&apos;est sur aucun écran.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::WaylandPlatform</name>
     <message>
         <source>Capture Window does not work on Wayland desktops yet: the desktop does not tell Lumisnap where the windows of other programs are. Use Capture Area around the window instead.</source>
@@ -1070,6 +1081,14 @@ puis capturez à nouveau et choisissez Autoriser.</translation>
     <message>
         <source>The desktop&apos;s screenshot portal refused or failed to take the screenshot. Where the desktop asked, capture again and choose Allow; otherwise the portal&apos;s messages in the session&apos;s log (journalctl --user) say why. No settings page changes this.</source>
         <translation>Le portail de capture du bureau a refusé ou échoué à prendre la capture d’écran. Si le bureau a posé la question, capturez à nouveau et choisissez Autoriser ; sinon, les messages du portail dans le journal de la session (journalctl --user) disent pourquoi. Aucune page de réglages n’y change rien.</translation>
+    </message>
+    <message>
+        <source>On Wayland, a window is captured from a picture of the desktop.</source>
+        <translation>Sous Wayland, une fenêtre est capturée à partir d&apos;une image du bureau.</translation>
+    </message>
+    <message>
+        <source>This desktop does not show Lumisnap its windows: Capture Window opens the desktop&apos;s own screenshot dialog. Choose the window there, then take the screenshot.</source>
+        <translation>Ce bureau ne montre pas ses fenêtres à Lumisnap : « Capturer une fenêtre » ouvre la boîte de dialogue de capture d&apos;écran du bureau. Choisissez-y la fenêtre, puis prenez la capture.</translation>
     </message>
 </context>
 <context>

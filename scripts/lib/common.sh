@@ -7,7 +7,7 @@ LUMISNAP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # the screenshot portal with each desktop's backend, their own screenshot tools, and Qt's Wayland
 # platform for the tests' native windows.
 LUMISNAP_WAYLAND_PACKAGES=(
-  sway xwayland grim pipewire xdg-desktop-portal xdg-desktop-portal-wlr
+  sway xwayland grim foot pipewire xdg-desktop-portal xdg-desktop-portal-wlr
   gnome-shell xdg-desktop-portal-gnome gnome-screenshot dconf-service
   kwin-wayland xdg-desktop-portal-kde
   qt6-wayland libglib2.0-bin dbus-bin util-linux passwd

@@ -51,6 +51,9 @@ public:
 struct WindowSelectionRequest {
     // The picked window's number; called after onFinish.
     std::function<void(quint32)> onSelection;
+    // Where the overlays showed a picture that the desktop took for them (Wayland), the picked
+    // window's number and its part of that picture, instead of onSelection; called after onFinish.
+    std::function<void(quint32, const QImage &)> onPictureSelection;
     // Called exactly once when the selection ends.
     std::function<void()> onFinish;
 };

@@ -191,6 +191,12 @@ void CaptureStore::captureWindow()
         if (self)
             self->captureSelectedWindow(windowNumber);
     };
+    request.onPictureSelection = [self](quint32, const QImage &image) {
+        if (!self)
+            return;
+        self->setIsCapturing(true);
+        self->finishCapture(image);
+    };
     request.onFinish = [self] {
         if (!self)
             return;

@@ -298,6 +298,9 @@ QCoro::Task<Expected<QImage>> grabWindowWithoutOwnWindows(Platform &platform, qu
     QRect onScreen;
     for (const ScreenInfo &screen : platform.screens())
         onScreen |= screen.rootGeometry.intersected(rootFrame);
+    // Where the desktop takes the pictures, the window is what it shows of the window.
+    if (DesktopPictures *pictures = platform.desktopPictures(); pictures && !onScreen.isEmpty())
+        co_return co_await cutWithoutOwnWindows(platform, *pictures, onScreen);
     if (platform.isCompositing() || onScreen.isEmpty() || ownWindowsMeeting(onScreen, windowNumber).empty())
         co_return platform.grabWindow(windowNumber);
     // The settled frame only tells when the screen shows the window without them.

@@ -94,7 +94,9 @@ inline constexpr std::chrono::milliseconds transparencyDeadline{500};
 // window's contents whatever lies above it; without one the server reads a window from the
 // screen, so the program's windows that meet `rootFrame` (the window's frame, root coordinates)
 // are hidden until the screen has settled without them (as for grabWithoutOwnWindows) and come
-// back after the grab. The window itself stays shown when it is one of them.
+// back after the grab. The window itself stays shown when it is one of them. Where the desktop
+// takes the pictures (Platform::desktopPictures), the window's frame on screen is cut from a new
+// one, taken without the program's windows.
 QCoro::Task<Expected<QImage>> grabWindowWithoutOwnWindows(Platform &platform, quint32 windowNumber,
                                                           QRect rootFrame);
 

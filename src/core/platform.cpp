@@ -1,7 +1,14 @@
 #include "core/platform.h"
 #include <QCoreApplication>
 
+#include "core/capture_error.h"
+
 namespace lumisnap {
+
+QCoro::Task<Expected<QImage>> DesktopPictures::pictureOfPickedWindow()
+{
+    co_return CaptureError::noWindowSelected;
+}
 
 ScreenAccessAdvice Platform::screenAccessAdvice() const
 {

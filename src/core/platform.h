@@ -63,6 +63,10 @@ public:
     // desktop, at the picture's resolution (which may be finer than root pixels on scaled
     // outputs). Nothing of the picture stays behind on disk.
     virtual QCoro::Task<Expected<QImage>> cutFromNewPicture(QRect rootRect) = 0;
+    // Where the desktop lets the user pick a window itself (SessionTraits::desktopPicksWindow):
+    // its dialog, then the picture of what the user chose there. CancelledError::cancelled when
+    // the user closes the dialog.
+    virtual QCoro::Task<Expected<QImage>> pictureOfPickedWindow();
 };
 
 // What the desktop session lets the program do beyond reading the screen. A plain X11 server
@@ -73,6 +77,12 @@ struct SessionTraits {
     bool managedOverlays = false;
     // Why picking a window cannot work here; empty where it can.
     QString windowSelectionUnavailable;
+    // Windows are picked in the desktop's own dialog (DesktopPictures::pictureOfPickedWindow),
+    // not on the program's overlays: the desktop lists no windows to the program.
+    bool desktopPicksWindow = false;
+    // What Capture Window does differently here, for its menu entry's tooltip; empty where it
+    // does what it does everywhere.
+    QString windowSelectionNote;
     // Why a scrolling capture (which scrolls other programs' windows by itself, or follows the
     // user's scrolling frame by frame) cannot work here; empty where it can.
     QString scrollingCaptureUnavailable;

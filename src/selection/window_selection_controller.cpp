@@ -21,6 +21,15 @@ QImage plainPixels(const QImage &image)
     return out;
 }
 
+std::optional<WindowInfo> windowWithId(const QList<WindowInfo> &windows, quint32 id)
+{
+    for (const WindowInfo &window : windows) {
+        if (window.id == id)
+            return window;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 WindowSelectionOverlayController::WindowSelectionOverlayController(WindowSelectionRequest request,
@@ -49,12 +58,21 @@ QList<WindowSelectionView *> WindowSelectionOverlayController::windows() const
 void WindowSelectionOverlayController::begin()
 {
     Platform &platform = *m_environment.platform;
+    if (platform.sessionTraits().desktopPicksWindow && platform.desktopPictures()) {
+        m_task = TaskHandle();
+        const QPointer<WindowSelectionOverlayController> self(this);
+        const CancellationToken token = m_task.token();
+        pickInDesktopDialog(self, token);
+        return;
+    }
     m_selectableWindows = loadSelectableWindows(platform);
     if (m_selectableWindows.isEmpty()) {
         fail(CaptureError::noWindowSelected);
         return;
     }
-    if (platform.isCompositing()) {
+    // Where the desktop takes the pictures, the overlays show one taken before them (a full-screen
+    // window may hide the others from the compositor's drawing) and the window is cut from it.
+    if (platform.isCompositing() && !platform.desktopPictures()) {
         // The overlays are translucent over the live screen.
         QList<FrozenScreen> screens;
         for (const ScreenInfo &screen : platform.screens())
@@ -105,7 +123,9 @@ void WindowSelectionOverlayController::present(const QList<FrozenScreen> &screen
     for (const FrozenScreen &screen : screens) {
         auto *view =
             new WindowSelectionView(screen.screen, m_selectableWindows, screen.image, viewEnvironment);
-        makeOverlayWindow(*view, screen.screen);
+        makeOverlayWindow(*view, screen.screen,
+                          platform->sessionTraits().managedOverlays ? OverlayKind::managed
+                                                                    : OverlayKind::unmanaged);
         view->onCancel = [self] {
             if (self)
                 self->close();
@@ -187,6 +207,10 @@ void WindowSelectionOverlayController::select(quint32 windowNumber)
         return;
     m_isSelecting = true;
     Platform &platform = *m_environment.platform;
+    if (platform.desktopPictures()) {
+        deliverFromPicture(windowNumber);
+        return;
+    }
     if (platform.isCompositing()) {
         // The window's own contents are captured; the overlays are never part of them.
         releaseAndHideOverlays();
@@ -222,6 +246,62 @@ void WindowSelectionOverlayController::select(quint32 windowNumber)
     const QPointer<WindowSelectionOverlayController> self(this);
     const CancellationToken token = m_task.token();
     deliverWhenRepainted(self, windowNumber, rootRect, before, overlay, token);
+}
+
+QCoro::Task<>
+WindowSelectionOverlayController::pickInDesktopDialog(QPointer<WindowSelectionOverlayController> self,
+                                                      CancellationToken token)
+{
+    Platform &platform = *self->m_environment.platform;
+    const std::optional<ScreenInfo> screen = platform.mainScreen();
+    Expected<QImage> picture = co_await platform.desktopPictures()->pictureOfPickedWindow();
+    if (!self || self->m_hasFinished || token.isCancelled())
+        co_return;
+    if (!picture) {
+        if (picture.error().is(CancelledError::cancelled))
+            self->close();
+        else
+            self->fail(picture.error());
+        co_return;
+    }
+    // The desktop's picture is in its pixels; the main screen tells how many make a point.
+    picture->setDevicePixelRatio(screen ? effectiveScale(screen->backingScale) : 1.0);
+    const auto onPicture = self->m_request.onPictureSelection;
+    self->close();
+    if (onPicture)
+        onPicture(0, *picture);
+}
+
+void WindowSelectionOverlayController::deliverFromPicture(quint32 windowNumber)
+{
+    // The window as the overlays showed it: its frame on the screen that holds its centre.
+    // Its bounds from the list the overlays highlighted it from.
+    std::optional<WindowInfo> picked;
+    for (const QPointer<WindowSelectionView> &view : std::as_const(m_windows)) {
+        if (view && !picked)
+            picked = windowWithId(view->selectableWindows(), windowNumber);
+    }
+    Expected<QImage> cut = CaptureError::emptyCapture;
+    for (const QPointer<WindowSelectionView> &view : std::as_const(m_windows)) {
+        if (!picked || !view)
+            break;
+        const QRectF frame = view->hostScreen().frame;
+        if (frameContains(frame, picked->globalBounds.center())) {
+            cut = ScreenCaptureService::cropFrozenImage(view->frozenScreen(),
+                                                        picked->globalBounds.intersected(frame), frame);
+            break;
+        }
+    }
+    const auto onPicture = m_request.onPictureSelection;
+    AlertPresenter *alerts = m_environment.alerts;
+    if (!cut || !onPicture) {
+        close();
+        if (alerts)
+            alerts->presentError(cut ? Error(CaptureError::emptyCapture) : cut.error());
+        return;
+    }
+    close();
+    onPicture(windowNumber, *cut);
 }
 
 QCoro::Task<>

@@ -39,7 +39,12 @@ struct WindowSelectionEnvironment {
 // a window once armed (onFinish, then onSelection), or nothing to select at all (onFinish, then
 // an alert, without overlays). A picked window is reported only once the overlays are gone from
 // the screen: without a compositing manager, once the screen under the window has been
-// repainted, so that a capture of the window never shows an overlay.
+// repainted, so that a capture of the window never shows an overlay. Where the desktop takes the
+// pictures (Platform::desktopPictures), the overlays show one taken before them, and the picked
+// window is cut from it (onPictureSelection). Where the desktop picks windows in its own dialog
+// (SessionTraits::desktopPicksWindow), that dialog stands in for the overlays, and the picture of
+// what the user chose there is delivered (onPictureSelection, with window number 0); closing the
+// dialog ends the selection as Escape does.
 class WindowSelectionOverlayController : public QObject, public WindowSelectionController {
 public:
     WindowSelectionOverlayController(WindowSelectionRequest request, WindowSelectionEnvironment environment);
@@ -58,6 +63,8 @@ public:
 private:
     static QCoro::Task<> freezeAndPresent(QPointer<WindowSelectionOverlayController> self,
                                           CancellationToken token);
+    static QCoro::Task<> pickInDesktopDialog(QPointer<WindowSelectionOverlayController> self,
+                                             CancellationToken token);
     static QCoro::Task<> deliverWhenRepainted(QPointer<WindowSelectionOverlayController> self,
                                               quint32 windowNumber, QRect rootRect, QImage before,
                                               QImage overlay, CancellationToken token);
@@ -65,6 +72,8 @@ private:
     void releaseAndHideOverlays();
     void select(quint32 windowNumber);
     void deliver(quint32 windowNumber);
+    // Delivers the picked window cut from the picture that the overlays show.
+    void deliverFromPicture(quint32 windowNumber);
     void fail(const Error &error);
 
     WindowSelectionRequest m_request;

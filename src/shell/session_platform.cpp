@@ -72,7 +72,10 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
         else
             source = makeScreencopySource(std::move(source));
     }
-    return std::make_unique<WaylandPlatform>(std::move(display), std::move(session), std::move(source));
+    // sway lists its windows on its IPC socket.
+    std::unique_ptr<CompositorWindows> windows = makeSwayWindows(qEnvironmentVariable("SWAYSOCK"));
+    return std::make_unique<WaylandPlatform>(std::move(display), std::move(session), std::move(source),
+                                             std::move(windows));
 }
 
 Expected<std::unique_ptr<Platform>> connectSessionPlatform()

@@ -86,6 +86,12 @@ TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std:
     connect(&store, &CaptureStore::isCapturingChanged, this, &TrayMenu::updateEnabledStates);
     connect(&store, &CaptureStore::itemsChanged, this, &TrayMenu::updateEnabledStates);
     connect(&m_menu, &QMenu::aboutToShow, this, &TrayMenu::updateEnabledStates);
+    // Where Capture Window works differently (the desktop's own dialog picks the window), its
+    // entry says so.
+    if (const QString note = store.platform().sessionTraits().windowSelectionNote; !note.isEmpty()) {
+        m_actions[captureWindow]->setToolTip(note);
+        m_menu.setToolTipsVisible(true);
+    }
     m_menu.installEventFilter(this);
     updateEnabledStates();
 }

@@ -2,6 +2,7 @@
 // highlight that follows the pointer, arming, picking on release, cancelling, what the overlays
 // show, and when a pick is reported.
 
+#include "core/cancellation.h"
 #include "core/capture_error.h"
 #include "core/capture_types.h"
 #include "selection/window_highlight.h"
@@ -143,7 +144,8 @@ private:
     RecordingAlertPresenter m_alerts;
     ManualTimers m_timers;
     std::unique_ptr<WindowSelectionOverlayController> m_controller;
-    QStringList m_events; // "finish" and "select N", in order
+    QStringList m_events; // "finish", "select N" and "picture N", in order
+    QImage m_picture;     // the last one delivered with "picture N"
     // The scripted root window shows the desktop until the overlays are up, then the overlays'
     // look, which lingers for `m_lingeringReads` reads after they are hidden before the screen
     // shows `m_afterOverlays`.
@@ -161,6 +163,10 @@ private:
         };
         request.onSelection = [this](quint32 n) {
             m_events << QStringLiteral("select %1").arg(n);
+        };
+        request.onPictureSelection = [this](quint32 n, const QImage &picture) {
+            m_events << QStringLiteral("picture %1").arg(n);
+            m_picture = picture;
         };
         WindowSelectionEnvironment environment;
         environment.platform = &m_platform;
@@ -369,6 +375,91 @@ private Q_SLOTS:
         QVERIFY(overlaysGone());
         QVERIFY(!m_controller->keyWindow());
         QCOMPARE(m_timers.running(poll), 0);
+    }
+
+    // Where the desktop takes the pictures (a Wayland compositor), the overlays show pictures
+    // taken before them, and a pick gives the window as they showed it, whatever the screen
+    // shows by then.
+    void desktopPicturesGiveTheWindowAsShown_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<quint32>("expected");
+        QTest::addColumn<QRect>("rootBounds");
+        QTest::newRow("A") << 0 << onWindow11 << 11u << QRect(20, 20, 200, 120);
+        QTest::newRow("B") << 1 << onWindow12 << 12u << QRect(340, 60, 120, 100);
+    }
+
+    void desktopPicturesGiveTheWindowAsShown()
+    {
+        QFETCH(int, screen);
+        QFETCH(QPointF, point);
+        QFETCH(quint32, expected);
+        QFETCH(QRect, rootBounds);
+        m_platform.compositing = true;
+        m_platform.desktopTakesPictures = true;
+        m_platform.onGrabRootRect = nullptr;
+        QImage shown(m_desktop.size(), QImage::Format_RGB32);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                shown.setPixel(x, y, qRgb(x % 256, y, (x / 256) * 100));
+        }
+        m_platform.rootImage = shown;
+        QVERIFY(startAndShow());
+        QCOMPARE(m_platform.picturedRects, (QList<QRect>{screenA.rootGeometry, screenB.rootGeometry}));
+        QVERIFY(!view(screen).frozenScreen().isNull());
+        m_platform.rootImage.fill(Qt::black);
+        m_timers.fire(arming);
+        release(view(screen), point);
+        QTRY_COMPARE(m_events,
+                     (QStringList{QStringLiteral("finish"), QStringLiteral("picture %1").arg(expected)}));
+        QVERIFY(overlaysGone());
+        QCOMPARE(m_picture.convertToFormat(QImage::Format_RGB32), shown.copy(rootBounds));
+        QCOMPARE(m_picture.devicePixelRatio(), 1.0);
+        // Nothing else was read of the screen.
+        QCOMPARE(m_platform.picturedRects.size(), 2);
+        QVERIFY(m_platform.grabbedRects.isEmpty());
+        QVERIFY(m_platform.grabbedWindows.isEmpty());
+    }
+
+    // Where the desktop picks the window in its own dialog, no overlay appears: what the user chose
+    // there is delivered, closing the dialog ends the selection quietly, a failure is shown.
+    void desktopDialogPicksTheWindow_data()
+    {
+        QTest::addColumn<int>("outcome"); // 0: a picture, 1: the dialog closed, 2: a failure
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("picked") << 0 << QStringList{"finish", "picture 0"} << QStringList{};
+        QTest::newRow("dialog closed") << 1 << QStringList{"finish"} << QStringList{};
+        QTest::newRow("failed") << 2 << QStringList{"finish"}
+                                << QStringList{Error(CaptureError::emptyCapture).message()};
+    }
+
+    void desktopDialogPicksTheWindow()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, alerts);
+        QImage chosen(64, 48, QImage::Format_RGB32);
+        chosen.fill(Qt::magenta);
+        m_platform.compositing = true;
+        m_platform.desktopTakesPictures = true;
+        m_platform.traits.desktopPicksWindow = true;
+        m_platform.screenList = {FakePlatform::makeScreen({0, 0, 320, 240}, {0, 0, 640, 480}, 2.0, 1)};
+        const Expected<QImage> answers[] = {chosen, Error(CancelledError::cancelled),
+                                            Error(CaptureError::emptyCapture)};
+        m_platform.pickedWindow = answers[outcome];
+        start();
+        QTRY_COMPARE(m_events, events);
+        QCOMPARE(m_platform.windowPicks, 1);
+        QCOMPARE(m_alerts.messages(), alerts);
+        QVERIFY(m_controller->windows().isEmpty());
+        QVERIFY(m_platform.picturedRects.isEmpty());
+        if (outcome == 0) {
+            QCOMPARE(m_picture.devicePixelRatio(), 2.0);
+            chosen.setDevicePixelRatio(2.0);
+            QCOMPARE(m_picture, chosen);
+        }
     }
 
     // A window that appeared after the selection began is not highlighted, but a click picks it.

@@ -45,8 +45,9 @@ struct ObservedAlerts : RecordingAlertPresenter {
 
 // One 400x300 screen showing dark cyan; saves go to `downloads`, or fail when `writable` is false.
 struct Program {
-    explicit Program(bool writable = true)
+    explicit Program(bool writable = true, SessionTraits traits = {})
     {
+        platform.traits = std::move(traits);
         platform.screenList = {FakePlatform::makeScreen({0, 0}, {400, 300}, 1.0, 1, 300)};
         platform.pointer = {100, 100};
         platform.rootImage = solidImage({400, 300}, Qt::darkCyan);
@@ -120,6 +121,25 @@ private Q_SLOTS:
                              QStringLiteral("--"),
                              QStringLiteral("Quit Lumisnap|Ctrl+Q"),
                          }));
+    }
+
+    // Where the desktop's own dialog picks the window, Capture Window's entry says so.
+    void windowEntryTellsWhereTheDesktopPicks_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("overlays") << QString();
+        QTest::newRow("the desktop's dialog") << QStringLiteral("The desktop's dialog picks the window.");
+    }
+
+    void windowEntryTellsWhereTheDesktopPicks()
+    {
+        QFETCH(QString, note);
+        SessionTraits traits;
+        traits.desktopPicksWindow = !note.isEmpty();
+        traits.windowSelectionNote = note;
+        Program program(true, traits);
+        QCOMPARE(entry(program, TrayMenu::captureWindow)->toolTip() == note, !note.isEmpty());
+        QCOMPARE(program.shell->menu().toolTipsVisible(), !note.isEmpty());
     }
 
     void menuEnabledStates()

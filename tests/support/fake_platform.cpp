@@ -70,6 +70,20 @@ Expected<QImage> FakePlatform::grabRootRect(const QRect &rootRect)
     return out;
 }
 
+QCoro::Task<Expected<QImage>> FakePlatform::cutFromNewPicture(QRect rootRect)
+{
+    picturedRects.append(rootRect);
+    Expected<QImage> cut = grabRootRect(rootRect);
+    grabbedRects.removeLast();
+    co_return cut;
+}
+
+QCoro::Task<Expected<QImage>> FakePlatform::pictureOfPickedWindow()
+{
+    ++windowPicks;
+    co_return pickedWindow;
+}
+
 Expected<QImage> FakePlatform::grabWindow(quint32 windowNumber)
 {
     grabbedWindows.append(windowNumber);

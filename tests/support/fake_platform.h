@@ -13,7 +13,7 @@ namespace lumisnap::testing {
 // A scripted desktop. Tests set the public fields to describe screens, pointer, windows, pixels
 // and permission answers, and read the recorded fields to see what the code under test asked
 // of the desktop.
-class FakePlatform : public Platform {
+class FakePlatform : public Platform, private DesktopPictures {
 public:
     // --- Script ---
     QList<ScreenInfo> screenList;
@@ -47,12 +47,19 @@ public:
     SessionTraits traits;
     // Runs at the start of every grabRootRect, e.g. to look at the windows or change rootImage.
     std::function<void()> onGrabRootRect;
+    // Whether screen pixels come as pictures that the desktop takes (Platform::desktopPictures),
+    // each cut from rootImage as grabRootRect cuts it.
+    bool desktopTakesPictures = false;
+    // What the desktop's own window pick (DesktopPictures::pictureOfPickedWindow) answers.
+    Expected<QImage> pickedWindow = QImage();
+    int windowPicks = 0;
 
     // --- Record ---
     int preflightCalls = 0;
     int requestCalls = 0;
     int eventRequestCalls = 0;
     QList<QRect> grabbedRects;
+    QList<QRect> picturedRects; // cut from pictures of the desktop
     QList<quint32> grabbedWindows;
     QList<QUrl> openedUrls;
     QList<quint32> activatedWindows;
@@ -87,6 +94,7 @@ public:
     bool requestScreenCaptureAccess() override;
     Expected<QImage> grabRootRect(const QRect &rootRect) override;
     Expected<QImage> grabWindow(quint32 windowNumber) override;
+    DesktopPictures *desktopPictures() override { return desktopTakesPictures ? this : nullptr; }
     ScreenAccessAdvice screenAccessAdvice() const override
     {
         return accessAdvice ? *accessAdvice : Platform::screenAccessAdvice();
@@ -122,6 +130,10 @@ public:
     void warpPointer(const QPoint &rootPoint) override;
     bool openUrl(const QUrl &url) override;
     bool relaunch(const QStringList &arguments) override;
+
+private:
+    QCoro::Task<Expected<QImage>> cutFromNewPicture(QRect rootRect) override;
+    QCoro::Task<Expected<QImage>> pictureOfPickedWindow() override;
 };
 
 // Records every alert and answers with a scripted button.

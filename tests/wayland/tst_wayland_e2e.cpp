@@ -3,6 +3,7 @@
 // screen, and above it a window on Xwayland showing another. The program is driven through its
 // command line, and the drag comes through XTest into Xwayland.
 
+#include "platform/wayland/virtual_pointer.h"
 #include "support/desktop.h"
 #include "support/lumisnap_session.h"
 #include "support/wayland.h"
@@ -13,6 +14,9 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
@@ -29,6 +33,55 @@ constexpr int xwaylandTint = 50;
 QStringList pointerAt(QPoint p)
 {
     return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+}
+
+// sway's own command line: real input through its seat, and what its tree says. Headless sway has
+// no input devices, so its seat offers no pointer to clients until a device is added: the test
+// adds one of its own (a virtual pointer), which sway's cursor commands then move and click.
+bool swaymsg(const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("swaymsg"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool swayPointerAt(QPoint p)
+{
+    return swaymsg({QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
+                    QStringLiteral("set"), QString::number(p.x()), QString::number(p.y())});
+}
+
+bool swayClick()
+{
+    const auto button = [](const char *action) {
+        return swaymsg({QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
+                        QString::fromLatin1(action), QStringLiteral("button1")});
+    };
+    return button("press") && button("release");
+}
+
+// The rectangle of the first window in sway's tree that `matches`; null when none does.
+QRect swayWindowRect(const std::function<bool(const QJsonObject &)> &matches)
+{
+    const QJsonDocument tree = QJsonDocument::fromJson(
+        programOutput(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")}));
+    std::function<QRect(const QJsonObject &)> find = [&](const QJsonObject &node) -> QRect {
+        if (node.value(QLatin1String("pid")).isDouble() && matches(node)) {
+            const QJsonObject r = node.value(QLatin1String("rect")).toObject();
+            return QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                         r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
+        }
+        for (const char *children : {"nodes", "floating_nodes"}) {
+            for (const QJsonValue child : node.value(QLatin1String(children)).toArray()) {
+                if (const QRect found = find(child.toObject()); !found.isNull())
+                    return found;
+            }
+        }
+        return {};
+    };
+    return find(tree.object());
 }
 
 // Everything the portal or the compositor could leave behind: the wlroots portal writes
@@ -111,6 +164,33 @@ private:
     std::unique_ptr<NativeWaylandWindow> m_native;
     std::unique_ptr<PatternWindow> m_xwayland;
     QImage m_screen; // what the whole screen shows
+    // For the window pick: a terminal (native Wayland) and a managed window on Xwayland, tiled
+    // beside the native window, which leaves full screen for them.
+    QProcess m_foot;
+    std::unique_ptr<PatternWindow> m_tiledXwayland;
+    std::unique_ptr<VirtualPointer> m_pointerDevice;
+
+    bool openTiledWindows()
+    {
+        if (!swaymsg({QStringLiteral("[shell=\"xdg_shell\"]"), QStringLiteral("fullscreen"),
+                      QStringLiteral("disable")}))
+            return false;
+        m_foot.start(QStringLiteral("foot"), {QStringLiteral("sh"), QStringLiteral("-c"),
+                                              QStringLiteral("seq 1000 1100; exec sleep 600")});
+        m_tiledXwayland = std::make_unique<PatternWindow>(pattern(QSize(640, 1080), 170));
+        m_tiledXwayland->show();
+        const auto listed = [](const char *shell) {
+            return !swayWindowRect([shell](const QJsonObject &node) {
+                        return node.value(QLatin1String("shell")) == QLatin1String(shell) &&
+                               node.value(QLatin1String("app_id")) != QLatin1String("tst_wayland_e2e") &&
+                               node.value(QLatin1String("visible")).toBool();
+                    }).isNull();
+        };
+        return waitUntil([&] {
+                   return listed("xwayland") && listed("xdg_shell") && m_foot.state() == QProcess::Running;
+               }) &&
+               waitUntilStill([] { return compositorPicture(); });
+    }
 
     // A session of the program on the platform it chooses itself (this test runs on xcb).
     std::unique_ptr<LumisnapSession> newSession() const
@@ -168,6 +248,12 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        m_tiledXwayland.reset();
+        m_pointerDevice.reset();
+        if (m_foot.state() != QProcess::NotRunning) {
+            m_foot.kill();
+            m_foot.waitForFinished();
+        }
         m_xwayland.reset();
         m_native.reset();
     }
@@ -255,6 +341,73 @@ private Q_SLOTS:
         QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
         QVERIFY(session->waitForInstanceToEnd());
         QVERIFY(QDir(session->downloads()).entryList(QDir::Files).isEmpty());
+    }
+
+    // On sway, Capture Window lists the compositor's windows, native Wayland ones and Xwayland's:
+    // the one clicked is saved exactly as the compositor shows it.
+    void windowPickSavesTheWindowAsTheCompositorShowsIt_data()
+    {
+        QTest::addColumn<QString>("shell");
+        QTest::newRow("native Wayland (foot)") << QStringLiteral("xdg_shell");
+        QTest::newRow("Xwayland") << QStringLiteral("xwayland");
+    }
+
+    void windowPickSavesTheWindowAsTheCompositorShowsIt()
+    {
+        QFETCH(QString, shell);
+        if (!m_pointerDevice)
+            QVERIFY(m_pointerDevice = VirtualPointer::connect());
+        if (m_foot.state() == QProcess::NotRunning)
+            QVERIFY(openTiledWindows());
+        const std::optional<QImage> shown = compositorPicture();
+        QVERIFY(shown);
+        const QRect rect = swayWindowRect([&](const QJsonObject &node) {
+            return node.value(QLatin1String("shell")).toString() == shell &&
+                   (shell != QLatin1String("xdg_shell") ||
+                    node.value(QLatin1String("app_id")) == QLatin1String("foot"));
+        });
+        QVERIFY2(rect.width() > 100 && rect.height() > 100, qPrintable(shell));
+        // The wlroots portal's pictures show the pointer: it waits on the full-screen window
+        // (neither of the two) while the overlay freezes the screen.
+        const QRect elsewhere = swayWindowRect([](const QJsonObject &node) {
+            return node.value(QLatin1String("shell")) == QLatin1String("xdg_shell") &&
+                   node.value(QLatin1String("app_id")) != QLatin1String("foot");
+        });
+        QVERIFY(!elsewhere.isNull() && !elsewhere.intersects(rect));
+
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        // Below the window on Xwayland that stays above everything (it is override-redirect).
+        QVERIFY(swayPointerAt(QPoint(elsewhere.left() + 40, elsewhere.bottom() - 40)));
+        const LumisnapSession::Result window = session->run({QStringLiteral("window")});
+        QVERIFY2(window.exitCode == 0, window.err.constData());
+        QVERIFY2(waitUntil([&] { return overlayUp(*shown); }), session->instanceLog().constData());
+        QVERIFY(swayPointerAt(QPoint(rect.left() + 40, rect.bottom() - 40)));
+        // A click before the overlay is armed picks nothing: click until the overlay (the one
+        // full-screen window) has gone. Later clicks land on the windows: the picture of the
+        // screen may change (a terminal's cursor shows the focus).
+        const auto overlayListed = [] {
+            return !swayWindowRect([](const QJsonObject &node) {
+                        return node.value(QLatin1String("fullscreen_mode")).toInt() > 0;
+                    }).isNull();
+        };
+        QVERIFY(waitUntil(overlayListed));
+        bool clicked = true;
+        QVERIFY2(waitUntil([&] {
+                     clicked = clicked && swayClick();
+                     return !clicked ||
+                            waitUntil([&] { return !overlayListed(); }, std::chrono::milliseconds(500));
+                 }),
+                 session->instanceLog().constData());
+        QVERIFY(clicked);
+        // Quitting saves the new capture.
+        QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session->waitForInstanceToEnd());
+        const QStringList files = session->waitForFiles(session->downloads(), 1);
+        QCOMPARE(files.size(), 1);
+        const QImage saved = pixelsOf(QImage(files.first()));
+        QCOMPARE(saved.size(), rect.size());
+        QVERIFY(saved == shown->copy(rect));
     }
 
     // With no tray host (sway without a bar), the program says how to capture without one, once,

@@ -22,6 +22,9 @@ public:
 
     bool isAvailable() override { return screencopy() || m_fallback->isAvailable(); }
     bool isRefused() override { return !screencopy() && m_fallback->isRefused(); }
+    // A window the user picks in a dialog is the portal's.
+    bool picksWindows() override { return m_fallback->picksWindows(); }
+    QCoro::Task<Expected<QImage>> takePickedWindow() override { return m_fallback->takePickedWindow(); }
 
     QCoro::Task<Expected<QImage>> takePicture() override
     {

@@ -1,5 +1,6 @@
 #include "platform/wayland/screenshot_portal.h"
 
+#include "core/cancellation.h"
 #include "core/logging.h"
 #include "platform/wayland/desktop_picture.h"
 
@@ -171,7 +172,8 @@ Expected<QImage> ScreenshotPortal::takeFile(const QString &path, const QDateTime
     return picture;
 }
 
-QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::milliseconds deadline) const
+QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::milliseconds deadline,
+                                                             bool interactive) const
 {
     QDBusConnection bus = m_bus;
     const QString service = m_service;
@@ -190,7 +192,7 @@ QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::millis
     call << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("modal"), false},
-                        {QStringLiteral("interactive"), false}};
+                        {QStringLiteral("interactive"), interactive}};
     qCDebug(logPortal) << "asking" << service << "for a picture, deadline" << deadline.count() << "ms";
     const QDBusMessage reply = co_await bus.asyncCall(call, int(deadline.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -218,13 +220,16 @@ QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::millis
         co_return DesktopPictureError::timedOut;
     }
     qCDebug(logPortal) << "answer" << answer->first << "after" << elapsed.elapsed() << "ms";
+    if (interactive && answer->first == 1)
+        co_return CancelledError::cancelled;
     co_return fileFromResponse(answer->first, answer->second);
 }
 
-QCoro::Task<Expected<QImage>> ScreenshotPortal::takePicture(std::chrono::milliseconds deadline) const
+QCoro::Task<Expected<QImage>> ScreenshotPortal::takePicture(std::chrono::milliseconds deadline,
+                                                            bool interactive) const
 {
     const QDateTime requested = QDateTime::currentDateTime();
-    const Expected<QString> file = co_await requestFile(deadline);
+    const Expected<QString> file = co_await requestFile(deadline, interactive);
     if (!file)
         co_return file.error();
     co_return takeFile(*file, requested);

@@ -17,9 +17,10 @@ namespace lumisnap {
 enum class StoredScreenshotPermission { granted, denied, undecided };
 
 // The desktop's screenshot service, org.freedesktop.portal.Screenshot, on a session bus (or, in
-// tests, a peer connection that serves it). Every call is non-interactive: the desktop takes the
-// whole desktop without letting the user choose, after its own permission dialog where it has
-// one.
+// tests, a peer connection that serves it). A call is non-interactive unless asked: the desktop
+// takes the whole desktop without letting the user choose, after its own permission dialog where
+// it has one. An interactive call lets the user choose in the desktop's dialog (a window, an area
+// or a screen).
 class ScreenshotPortal {
 public:
     explicit ScreenshotPortal(QDBusConnection bus,
@@ -36,11 +37,14 @@ public:
 
     // Asks for a screenshot and waits for the desktop's answer until `deadline`; past it the
     // request is closed (dismissing any dialog) and the result is DesktopPictureError::timedOut.
-    // Returns the path of the file the desktop wrote.
-    QCoro::Task<Expected<QString>> requestFile(std::chrono::milliseconds deadline) const;
+    // Returns the path of the file the desktop wrote. When `interactive`, the user closing the
+    // desktop's dialog gives CancelledError::cancelled.
+    QCoro::Task<Expected<QString>> requestFile(std::chrono::milliseconds deadline,
+                                               bool interactive = false) const;
 
     // requestFile, then the picture read from that file, which is deleted.
-    QCoro::Task<Expected<QImage>> takePicture(std::chrono::milliseconds deadline) const;
+    QCoro::Task<Expected<QImage>> takePicture(std::chrono::milliseconds deadline,
+                                              bool interactive = false) const;
 
     // The file named by a Request's Response: `response` 0 with a local "uri" in `results`.
     static Expected<QString> fileFromResponse(uint response, const QVariantMap &results);

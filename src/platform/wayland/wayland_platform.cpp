@@ -19,6 +19,8 @@ constexpr auto busQuestionTimeout = 3s;
 constexpr auto silentPictureDeadline = 10s;
 // A screenshot that may first ask the user (GNOME, before an answer is stored).
 constexpr auto askingPictureDeadline = 60s;
+// The desktop's dialog in which the user picks a window: the user takes their time.
+constexpr auto pickingDeadline = 300s;
 
 class PortalSource : public WholeDesktopSource {
 public:
@@ -37,6 +39,12 @@ public:
             m_portal.storedPermission(busQuestionTimeout) != StoredScreenshotPermission::granted;
         return m_portal.takePicture(mayAsk ? askingPictureDeadline : silentPictureDeadline);
     }
+    // GNOME's portal lets the user choose a window in its dialog; the wlroots portal has none.
+    bool picksWindows() override { return m_desktop == DesktopKind::gnome; }
+    QCoro::Task<Expected<QImage>> takePickedWindow() override
+    {
+        return m_portal.takePicture(pickingDeadline, true);
+    }
 
 private:
     ScreenshotPortal m_portal;
@@ -51,8 +59,10 @@ std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, Deskto
 }
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo session,
-                                 std::unique_ptr<WholeDesktopSource> source)
-    : m_xwayland(std::move(xwayland)), m_session(std::move(session)), m_source(std::move(source))
+                                 std::unique_ptr<WholeDesktopSource> source,
+                                 std::unique_ptr<CompositorWindows> compositorWindows)
+    : m_xwayland(std::move(xwayland)), m_session(std::move(session)), m_source(std::move(source)),
+      m_compositorWindows(std::move(compositorWindows))
 {
 }
 
@@ -80,7 +90,44 @@ Expected<QImage> WaylandPlatform::grabRootRect(const QRect &)
 
 Expected<QImage> WaylandPlatform::grabWindow(quint32)
 {
+    // Where windows can be picked, their pixels are cut from a picture of the desktop
+    // (desktopPictures()); Xwayland holds none of them.
+    if (m_compositorWindows)
+        return Error::system(QCoreApplication::translate(
+            "lumisnap::WaylandPlatform", "On Wayland, a window is captured from a picture of the desktop."));
     return Error::system(sessionTraits().windowSelectionUnavailable);
+}
+
+QList<PlatformWindow> WaylandPlatform::windows() const
+{
+    // The compositor's list holds Xwayland's windows too: they are never taken from both.
+    if (m_compositorWindows) {
+        if (std::optional<QList<PlatformWindow>> listed = m_compositorWindows->windows())
+            return std::move(*listed);
+    }
+    return m_xwayland->windows();
+}
+
+WindowPresence WaylandPlatform::windowPresence(quint32 windowNumber) const
+{
+    if (m_compositorWindows) {
+        if (const std::optional<QList<PlatformWindow>> listed = m_compositorWindows->windows()) {
+            for (const PlatformWindow &window : *listed) {
+                if (window.number == windowNumber)
+                    return window.isOnScreen ? WindowPresence::shown : WindowPresence::notShown;
+            }
+            if (windowNumber & nativeWaylandWindowBit)
+                return WindowPresence::noSuchWindow;
+        }
+    }
+    return m_xwayland->windowPresence(windowNumber);
+}
+
+bool WaylandPlatform::activateWindow(quint32 windowNumber)
+{
+    if (m_compositorWindows && m_compositorWindows->activate(windowNumber))
+        return true;
+    return !(windowNumber & nativeWaylandWindowBit) && m_xwayland->activateWindow(windowNumber);
 }
 
 Expected<void> WaylandPlatform::postWheelClicks(const QPoint &, int)
@@ -102,15 +149,37 @@ QCoro::Task<Expected<QImage>> WaylandPlatform::cutFromNewPicture(QRect rootRect)
     co_return cutDesktopPicture(*picture, screenRects, rootRect);
 }
 
+bool WaylandPlatform::desktopPicksWindow() const
+{
+    return !m_compositorWindows && m_source->picksWindows();
+}
+
+QCoro::Task<Expected<QImage>> WaylandPlatform::pictureOfPickedWindow()
+{
+    if (!desktopPicksWindow())
+        co_return CaptureError::noWindowSelected;
+    const Expected<QImage> picture = co_await m_source->takePickedWindow();
+    if (!picture && picture.error().is(DesktopPictureError::refused))
+        co_return CaptureError::accessDenied;
+    co_return picture;
+}
+
 SessionTraits WaylandPlatform::sessionTraits() const
 {
     SessionTraits traits;
     traits.managedOverlays = true;
-    traits.windowSelectionUnavailable = QCoreApplication::translate(
-        "lumisnap::WaylandPlatform",
-        "Capture Window does not work on Wayland desktops yet: the desktop does not tell "
-        "Lumisnap where the windows of other programs are. Use Capture Area around the window "
-        "instead.");
+    traits.desktopPicksWindow = desktopPicksWindow();
+    if (traits.desktopPicksWindow)
+        traits.windowSelectionNote = QCoreApplication::translate(
+            "lumisnap::WaylandPlatform",
+            "This desktop does not show Lumisnap its windows: Capture Window opens the desktop's own "
+            "screenshot dialog. Choose the window there, then take the screenshot.");
+    if (!m_compositorWindows && !traits.desktopPicksWindow)
+        traits.windowSelectionUnavailable = QCoreApplication::translate(
+            "lumisnap::WaylandPlatform",
+            "Capture Window does not work on Wayland desktops yet: the desktop does not tell "
+            "Lumisnap where the windows of other programs are. Use Capture Area around the window "
+            "instead.");
     traits.scrollingCaptureUnavailable = QCoreApplication::translate(
         "lumisnap::WaylandPlatform",
         "Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets "

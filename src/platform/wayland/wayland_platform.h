@@ -2,6 +2,7 @@
 
 #include "core/platform.h"
 #include "platform/wayland/session.h"
+#include "platform/wayland/sway_ipc.h"
 
 #include <QDBusConnection>
 
@@ -20,20 +21,28 @@ public:
     // Whether the desktop has refused to take pictures for this program (and remembers it).
     virtual bool isRefused() { return false; }
     virtual QCoro::Task<Expected<QImage>> takePicture() = 0;
+    // Whether the source has a dialog in which the user picks a window.
+    virtual bool picksWindows() { return false; }
+    // That dialog, then the picture of what the user chose; CancelledError::cancelled when the
+    // user closes it.
+    virtual QCoro::Task<Expected<QImage>> takePickedWindow() { return takePicture(); }
 };
 
 // The desktop's screenshot portal as a source. Where a dialog may ask the user first (GNOME
 // before the answer is stored), the wait is long enough for the user to answer.
 std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, DesktopKind desktop);
 
-// A Wayland session: the program's windows, the window list, the pointer and synthetic input go
-// through Xwayland (`xwayland`, an X11 platform on its display); screen pixels come from a
-// picture of the whole desktop that the compositor takes (`source`), cut to what was asked.
-// Xwayland's root window cannot be read, so grabRootRect fails and desktopPictures() is the way.
+// A Wayland session: the program's windows, the pointer and synthetic input go through Xwayland
+// (`xwayland`, an X11 platform on its display); screen pixels come from a picture of the whole
+// desktop that the compositor takes (`source`), cut to what was asked. Xwayland's root window
+// cannot be read, so grabRootRect fails and desktopPictures() is the way. Where the compositor
+// lists its windows (`compositorWindows`), that list is the window list, Xwayland's windows
+// included; elsewhere only Xwayland's own windows are known and no window can be picked.
 class WaylandPlatform : public Platform, private DesktopPictures {
 public:
     WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo session,
-                    std::unique_ptr<WholeDesktopSource> source);
+                    std::unique_ptr<WholeDesktopSource> source,
+                    std::unique_ptr<CompositorWindows> compositorWindows = nullptr);
     ~WaylandPlatform() override;
 
     QList<ScreenInfo> screens() const override { return m_xwayland->screens(); }
@@ -48,14 +57,11 @@ public:
     ScreenAccessAdvice screenAccessAdvice() const override;
     SessionTraits sessionTraits() const override;
     bool isCompositing() const override { return true; }
-    WindowPresence windowPresence(quint32 windowNumber) const override
-    {
-        return m_xwayland->windowPresence(windowNumber);
-    }
+    WindowPresence windowPresence(quint32 windowNumber) const override;
 
-    QList<PlatformWindow> windows() const override { return m_xwayland->windows(); }
+    QList<PlatformWindow> windows() const override;
     qint32 processId() const override { return m_xwayland->processId(); }
-    bool activateWindow(quint32 windowNumber) override { return m_xwayland->activateWindow(windowNumber); }
+    bool activateWindow(quint32 windowNumber) override;
     void setFloatingWindowState(quint32 windowNumber) override
     {
         m_xwayland->setFloatingWindowState(windowNumber);
@@ -93,10 +99,14 @@ public:
 
 private:
     QCoro::Task<Expected<QImage>> cutFromNewPicture(QRect rootRect) override;
+    QCoro::Task<Expected<QImage>> pictureOfPickedWindow() override;
+    // The desktop picks windows in its own dialog: it lists none to the program.
+    bool desktopPicksWindow() const;
 
     std::unique_ptr<Platform> m_xwayland;
     SessionInfo m_session;
     std::unique_ptr<WholeDesktopSource> m_source;
+    std::unique_ptr<CompositorWindows> m_compositorWindows;
     // What the last preflight found, for the advice.
     bool m_sourceAvailable = true;
     bool m_refused = false;

@@ -1,0 +1,244 @@
+#include "platform/wayland/sway_ipc.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumisnap {
+
+namespace {
+
+constexpr char swayMagic[] = "i3-ipc";
+constexpr qsizetype swayMagicSize = sizeof swayMagic - 1;
+constexpr qsizetype swayHeaderSize = swayMagicSize + 2 * sizeof(quint32);
+// No reply of a sane tree comes near this; a larger length means a stream out of step.
+constexpr quint32 largestSwayPayload = 64u << 20;
+
+QRect rectOf(const QJsonValue &value)
+{
+    const QJsonObject r = value.toObject();
+    return QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                 r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
+}
+
+// Where a window stands in its workspace's stacking: lower ranks are in front.
+enum class Stacking { fullScreen, floating, tiled };
+
+struct RankedWindow {
+    SwayWindow window;
+    bool shown = false;
+    Stacking stacking = Stacking::tiled;
+};
+
+bool isView(const QJsonObject &node)
+{
+    // Views have a process; split containers and workspaces have none.
+    return node.value(QLatin1String("pid")).isDouble() &&
+           (node.value(QLatin1String("type")) == QLatin1String("con") ||
+            node.value(QLatin1String("type")) == QLatin1String("floating_con"));
+}
+
+SwayWindow windowOf(const QJsonObject &view, const QString &parentLayout)
+{
+    SwayWindow out;
+    out.containerId = qint64(view.value(QLatin1String("id")).toDouble());
+    PlatformWindow &window = out.window;
+    const QJsonValue xid = view.value(QLatin1String("window"));
+    const QJsonObject properties = view.value(QLatin1String("window_properties")).toObject();
+    if (xid.isDouble() && xid.toDouble() > 0) {
+        window.number = quint32(xid.toDouble());
+        window.ownerName = properties.value(QLatin1String("class")).toString();
+    } else {
+        window.number = nativeWaylandWindowBit | (quint32(out.containerId) & ~nativeWaylandWindowBit);
+        window.ownerName = view.value(QLatin1String("app_id")).toString();
+    }
+    window.ownerPid = qint32(view.value(QLatin1String("pid")).toInt());
+    window.title = view.value(QLatin1String("name")).toString();
+    window.isOnScreen = view.value(QLatin1String("visible")).toBool();
+    QRect bounds = rectOf(view.value(QLatin1String("rect")));
+    // The rectangle leaves out the title bar; a window in a split has one of its own, just above
+    // (tabs and stacks share theirs with their siblings).
+    const int titleHeight = rectOf(view.value(QLatin1String("deco_rect"))).height();
+    if (titleHeight > 0 &&
+        (parentLayout == QLatin1String("splith") || parentLayout == QLatin1String("splitv") ||
+         view.value(QLatin1String("type")) == QLatin1String("floating_con")))
+        bounds.setTop(bounds.top() - titleHeight);
+    window.bounds = bounds;
+    return out;
+}
+
+void collect(const QJsonObject &node, const QString &parentLayout, Stacking stacking,
+             QList<RankedWindow> &out)
+{
+    if (node.value(QLatin1String("fullscreen_mode")).toInt() > 0)
+        stacking = Stacking::fullScreen;
+    if (isView(node)) {
+        RankedWindow ranked{windowOf(node, parentLayout), false, stacking};
+        ranked.shown = ranked.window.window.isOnScreen;
+        out.append(ranked);
+        return;
+    }
+    const QString layout = node.value(QLatin1String("layout")).toString();
+    for (const QJsonValue child : node.value(QLatin1String("nodes")).toArray())
+        collect(child.toObject(), layout, stacking, out);
+    // The last floating window is the topmost.
+    const QJsonArray floating = node.value(QLatin1String("floating_nodes")).toArray();
+    for (qsizetype i = floating.size() - 1; i >= 0; --i)
+        collect(floating.at(i).toObject(), layout, std::min(stacking, Stacking::floating), out);
+}
+
+} // namespace
+
+QByteArray encodeSwayMessage(SwayMessage type, const QByteArray &payload)
+{
+    QByteArray frame(swayMagic, swayMagicSize);
+    const quint32 header[2] = {quint32(payload.size()), quint32(type)};
+    frame.append(reinterpret_cast<const char *>(header), sizeof header);
+    frame.append(payload);
+    return frame;
+}
+
+std::optional<SwayReply> takeSwayMessage(QByteArray &buffer, bool *malformed)
+{
+    if (malformed)
+        *malformed = false;
+    const qsizetype compared = std::min(buffer.size(), swayMagicSize);
+    if (std::memcmp(buffer.constData(), swayMagic, size_t(compared)) != 0) {
+        if (malformed)
+            *malformed = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < swayHeaderSize)
+        return std::nullopt;
+    quint32 header[2];
+    std::memcpy(header, buffer.constData() + swayMagicSize, sizeof header);
+    if (header[0] > largestSwayPayload) {
+        if (malformed)
+            *malformed = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < swayHeaderSize + qsizetype(header[0]))
+        return std::nullopt;
+    SwayReply reply{header[1], buffer.mid(swayHeaderSize, qsizetype(header[0]))};
+    buffer.remove(0, swayHeaderSize + qsizetype(header[0]));
+    return reply;
+}
+
+QList<SwayWindow> parseSwayTree(const QByteArray &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return {};
+    QList<RankedWindow> ranked;
+    collect(document.object(), QString(), Stacking::tiled, ranked);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const RankedWindow &a, const RankedWindow &b) {
+        if (a.shown != b.shown)
+            return a.shown;
+        return a.stacking < b.stacking;
+    });
+    QList<SwayWindow> windows;
+    windows.reserve(ranked.size());
+    for (const RankedWindow &window : ranked)
+        windows.append(window.window);
+    return windows;
+}
+
+SwayIpc::SwayIpc(QString socketPath, std::chrono::milliseconds deadline)
+    : m_socketPath(std::move(socketPath)), m_deadline(deadline)
+{
+}
+
+bool SwayIpc::ensureConnected()
+{
+    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
+        return true;
+    m_buffer.clear();
+    m_socket = std::make_unique<QLocalSocket>();
+    m_socket->connectToServer(m_socketPath);
+    return m_socket->waitForConnected(int(m_deadline.count()));
+}
+
+std::optional<QByteArray> SwayIpc::request(SwayMessage type, const QByteArray &payload)
+{
+    if (!ensureConnected())
+        return std::nullopt;
+    const QDeadlineTimer deadline(m_deadline);
+    m_socket->write(encodeSwayMessage(type, payload));
+    for (;;) {
+        m_buffer.append(m_socket->readAll());
+        bool malformed = false;
+        if (std::optional<SwayReply> reply = takeSwayMessage(m_buffer, &malformed)) {
+            // Replies come in the order of the requests: one of another type is out of step.
+            if (reply->type == quint32(type))
+                return std::move(reply->payload);
+            malformed = true;
+        }
+        if (malformed || deadline.hasExpired() ||
+            !m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            m_socket.reset();
+            return std::nullopt;
+        }
+    }
+}
+
+namespace {
+
+class SwayWindows : public CompositorWindows {
+public:
+    explicit SwayWindows(const QString &socketPath) : m_ipc(socketPath) {}
+
+    std::optional<QList<PlatformWindow>> windows() override
+    {
+        const std::optional<QList<SwayWindow>> listed = list();
+        if (!listed)
+            return std::nullopt;
+        QList<PlatformWindow> windows;
+        windows.reserve(listed->size());
+        for (const SwayWindow &window : *listed)
+            windows.append(window.window);
+        return windows;
+    }
+
+    bool activate(quint32 windowNumber) override
+    {
+        const std::optional<QList<SwayWindow>> listed = list();
+        if (!listed)
+            return false;
+        const auto found = std::find_if(listed->begin(), listed->end(), [&](const SwayWindow &window) {
+            return window.window.number == windowNumber;
+        });
+        if (found == listed->end())
+            return false;
+        const std::optional<QByteArray> reply = m_ipc.request(
+            SwayMessage::runCommand, QStringLiteral("[con_id=%1] focus").arg(found->containerId).toUtf8());
+        // One result per command: [{"success": true}].
+        return reply && QJsonDocument::fromJson(*reply).array().at(0).toObject().value(
+                            QLatin1String("success")) == QJsonValue(true);
+    }
+
+private:
+    std::optional<QList<SwayWindow>> list()
+    {
+        const std::optional<QByteArray> tree = m_ipc.request(SwayMessage::getTree);
+        if (!tree)
+            return std::nullopt;
+        return parseSwayTree(*tree);
+    }
+
+    SwayIpc m_ipc;
+};
+
+} // namespace
+
+std::unique_ptr<CompositorWindows> makeSwayWindows(const QString &socketPath)
+{
+    if (socketPath.isEmpty())
+        return nullptr;
+    return std::make_unique<SwayWindows>(socketPath);
+}
+
+} // namespace lumisnap
