@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,10 @@ class CaptureStore;
 // that the shell hands to the store, so that the store never depends on a window's code and
 // tests can hand it controllers of their own. A controller reports back only through the
 // callbacks it was built with; the store releases it when it reports that it has finished.
+
+// How long a capture started from a menu waits before it reads the screens, so that the menu has
+// closed and what it covered has been repainted.
+inline constexpr std::chrono::milliseconds menuCloseDelay{150};
 
 // The frozen full-screen overlays on which the user drags out a rectangle.
 class AreaSelectionController {

@@ -110,7 +110,7 @@ bool readSideFile(const QByteArray &data, CaptureSpool::Entry &entry)
     if (!createdAt.isValid() || !style)
         return false;
     QList<Annotation> annotations;
-    for (const QJsonValue &value : object.value(QLatin1String("annotations")).toArray()) {
+    for (const auto &value : object.value(QLatin1String("annotations")).toArray()) {
         const std::optional<Annotation> mark = annotationFrom(value.toObject());
         if (!mark)
             return false;

@@ -16,9 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Long enough for the menu that started a full-screen capture to have closed.
-constexpr std::chrono::milliseconds menuCloseDelay = 150ms;
-
 const char *const scrollingInstruction = QT_TRANSLATE_NOOP(
     "lumisnap::CaptureStore",
     "Select only the scrolling content. Leave fixed headers and sidebars outside. Escape cancels.");
@@ -114,13 +111,14 @@ void CaptureStore::captureFullScreen()
     // Coroutine arguments are named values: GCC 12 may destroy a temporary argument twice.
     const QPointer<CaptureStore> self(this);
     const CancellationToken token = m_captureTask.token();
-    runFullScreenCapture(self, m_captureService, frame, token);
+    runFullScreenCapture(self, m_captureService, frame, m_fullScreenDelay, token);
 }
 
 QCoro::Task<> CaptureStore::runFullScreenCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
-                                                 std::optional<QRectF> frame, CancellationToken token)
+                                                 std::optional<QRectF> frame, std::chrono::milliseconds delay,
+                                                 CancellationToken token)
 {
-    const bool waited = co_await sleepFor(menuCloseDelay, token);
+    const bool waited = co_await sleepFor(delay, token);
     if (!self)
         co_return;
     if (!waited || !frame) {
@@ -247,7 +245,7 @@ void CaptureStore::startScrollingCapture(const QImage &image, const QRectF &rect
     ScrollingCaptureRequest request;
     request.firstImage = image;
     request.rect = rect;
-    request.onEnd = [self](std::optional<QImage> finalImage) {
+    request.onEnd = [self](const std::optional<QImage> &finalImage) {
         if (self)
             self->finishScrollingCapture(finalImage);
     };

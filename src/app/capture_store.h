@@ -64,6 +64,8 @@ public:
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     // The arguments a restart starts the new instance with (the shell sets this).
     void setRelaunchArguments(QStringList arguments) { m_relaunchArguments = std::move(arguments); }
+    // How long a full-screen capture waits before it reads the screen: menuCloseDelay unless set.
+    void setFullScreenDelay(std::chrono::milliseconds delay) { m_fullScreenDelay = delay; }
 
     // --- Controllers (none while not running) --------------------------------------------------
     CaptureTrayController *trayController() const { return m_trayController.get(); }
@@ -162,7 +164,8 @@ private:
     template <typename T> void release(std::unique_ptr<T> &controller);
 
     static QCoro::Task<> runFullScreenCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
-                                              std::optional<QRectF> frame, CancellationToken token);
+                                              std::optional<QRectF> frame, std::chrono::milliseconds delay,
+                                              CancellationToken token);
     static QCoro::Task<> runWindowCapture(QPointer<CaptureStore> self, ScreenCaptureService service,
                                           quint32 windowNumber, CancellationToken token);
     // The area selection of the area or scrolling command has ended, however it ended.
@@ -176,6 +179,7 @@ private:
     QList<std::shared_ptr<CaptureItem>> m_items;
     ScreenAccess m_screenAccess;
     bool m_isCapturing = false;
+    std::chrono::milliseconds m_fullScreenDelay = menuCloseDelay;
     AlertPresenter &m_alerts;
     std::function<void()> m_quit;
     QStringList m_relaunchArguments;

@@ -231,7 +231,7 @@ QCoro::Task<Expected<QImage>> cutWithoutOwnWindows(Platform &platform, DesktopPi
     if (exclusion.hidAnyWindow()) {
         // The unmap requests leave now rather than at the event loop's next turn.
         QGuiApplication::sync();
-        const QList<quint32> managed = exclusion.hiddenManagedWindows();
+        const QList<quint32> &managed = exclusion.hiddenManagedWindows();
         auto stillListed = [&] {
             const QList<PlatformWindow> listed = platform.windows();
             return std::any_of(listed.begin(), listed.end(),

@@ -17,9 +17,30 @@ std::optional<ScreenInfo> ScreenCaptureService::screenContaining(const QRectF &r
     return m_platform->mainScreen();
 }
 
-std::optional<quint32> ScreenCaptureService::displayID(const ScreenInfo &screen)
+Expected<ScreenCaptureService::RootRegion> ScreenCaptureService::rootRegion(const QRectF &rect) const
 {
-    return screen.displayNumber;
+    const std::optional<ScreenInfo> screen = screenContaining(rect);
+    if (!screen || !screen->displayNumber)
+        return CaptureError::noActiveScreen;
+    const QList<ScreenInfo> screens = m_platform->screens();
+    const auto display = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo &s) {
+        return s.displayNumber == screen->displayNumber;
+    });
+    if (display == screens.end())
+        return CaptureError::noActiveScreen;
+
+    const QRectF local = displayLocalRect(rect, screen->frame);
+    if (local.width() < 1 || local.height() < 1)
+        return CaptureError::emptyCapture;
+
+    const double scale = effectiveScale(display->backingScale);
+    const QPoint origin =
+        display->rootGeometry.topLeft() + QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
+    const QRect pixels =
+        QRect(origin, scaledPixelSize(local.size(), scale)).intersected(display->rootGeometry);
+    if (pixels.isEmpty())
+        return CaptureError::emptyCapture;
+    return RootRegion{pixels, scale, *screen->displayNumber};
 }
 
 QSize ScreenCaptureService::scaledPixelSize(QSizeF size, double scale)
@@ -35,33 +56,12 @@ QCoro::Task<Expected<QImage>> ScreenCaptureService::captureDisplayRegion(QRectF 
 {
     Platform &platform = *m_platform;
     IncomingImage *incoming = m_incoming;
-    const std::optional<ScreenInfo> screen = screenContaining(rect);
-    if (!screen)
-        co_return CaptureError::noActiveScreen;
-    const std::optional<quint32> id = displayID(*screen);
-    if (!id)
-        co_return CaptureError::noActiveScreen;
-    const QList<ScreenInfo> screens = platform.screens();
-    const auto display = std::find_if(screens.begin(), screens.end(),
-                                      [&](const ScreenInfo &s) { return s.displayNumber == id; });
-    if (display == screens.end())
-        co_return CaptureError::noActiveScreen;
-
-    const QRectF local = displayLocalRect(rect, screen->frame);
-    if (local.width() < 1 || local.height() < 1)
-        co_return CaptureError::emptyCapture;
-
-    const double scale = effectiveScale(display->backingScale);
-    const QPoint origin =
-        display->rootGeometry.topLeft() + QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
-    const QRect rootRect =
-        QRect(origin, scaledPixelSize(local.size(), scale)).intersected(display->rootGeometry);
-    if (rootRect.isEmpty())
-        co_return CaptureError::emptyCapture;
-
-    qCDebug(logCapture) << "display region" << rect << "is" << rootRect << "on display" << *id << "at scale"
-                        << scale;
-    Expected<QImage> raster = co_await grabWithoutOwnWindows(platform, rootRect, incoming);
+    const Expected<RootRegion> region = rootRegion(rect);
+    if (!region)
+        co_return region.error();
+    qCDebug(logCapture) << "display region" << rect << "is" << region->pixels << "on display"
+                        << region->display << "at scale" << region->scale;
+    Expected<QImage> raster = co_await grabWithoutOwnWindows(platform, region->pixels, incoming);
     if (raster && raster->isNull())
         co_return CaptureError::emptyCapture;
     co_return raster;

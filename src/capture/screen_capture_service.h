@@ -46,7 +46,14 @@ public:
     // The first screen whose frame contains the midpoint of `rect`, else the main screen.
     std::optional<ScreenInfo> screenContaining(const QRectF &rect) const;
 
-    static std::optional<quint32> displayID(const ScreenInfo &screen);
+    // Where a capture of `rect` reads: the root window's pixels under it on the screen under its
+    // midpoint, cut to that screen, and the screen's scale.
+    struct RootRegion {
+        QRect pixels;
+        double scale = 1.0;
+        quint32 display = 0;
+    };
+    Expected<RootRegion> rootRegion(const QRectF &rect) const;
 
     // `size` times `scale` (1 when `scale` is not positive), each side rounded half away from
     // zero and at least 1.

@@ -35,7 +35,7 @@ constexpr int fastLevel = 3;
 constexpr qsizetype smoothCost = 16;
 constexpr int windowSize = 32 * 1024;
 // Bands are at least this many raw bytes, so small images stay on the calling thread.
-constexpr qsizetype minimumBandBytes = 256 * 1024;
+constexpr qsizetype minimumBandBytes = qsizetype(256) * 1024;
 
 enum class Layout {
     rgbFromWords,  // 0xAARRGGBB words (RGB32, ARGB32, ARGB32_Premultiplied), alpha ignored
@@ -143,7 +143,7 @@ void loadRow(const Source &source, int y, uchar *out)
     switch (source.layout) {
     case Layout::rgbFromWords: {
         const auto *pixels = reinterpret_cast<const quint32 *>(row);
-        for (int x = 0; x < width; ++x) {
+        for (qsizetype x = 0; x < width; ++x) {
             const quint32 p = pixels[x];
             out[3 * x] = uchar(p >> 16);
             out[3 * x + 1] = uchar(p >> 8);
@@ -152,7 +152,7 @@ void loadRow(const Source &source, int y, uchar *out)
         break;
     }
     case Layout::rgbFromBytes4:
-        for (int x = 0; x < width; ++x) {
+        for (qsizetype x = 0; x < width; ++x) {
             out[3 * x] = row[4 * x];
             out[3 * x + 1] = row[4 * x + 1];
             out[3 * x + 2] = row[4 * x + 2];
@@ -399,7 +399,7 @@ struct Workspace {
 };
 
 // Filtered rows are handed to the compressor in batches of about this many bytes.
-constexpr qsizetype batchBytes = 128 * 1024;
+constexpr qsizetype batchBytes = qsizetype(128) * 1024;
 
 class BandWriter {
 public:
@@ -451,7 +451,7 @@ private:
         if (deflateReset(&z) != Z_OK)
             return false;
         const qsizetype length = qsizetype(band.rows) * m_stride;
-        if (!idat.reserve(size_t(std::max<qsizetype>(length / 8, 16 * 1024))))
+        if (!idat.reserve(size_t(std::max<qsizetype>(length / 8, qsizetype(16) * 1024))))
             return false;
         idat.grow(8);
         if (first) {
@@ -632,7 +632,7 @@ QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
     const std::vector<uchar> iend = chunk("IEND", nullptr, 0);
     static constexpr uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-    qsizetype size = qsizetype(sizeof signature + ihdr.size() + iend.size());
+    qsizetype size = qsizetype(sizeof signature) + ihdr.size() + iend.size();
     for (const Band &band : bands)
         size += qsizetype(band.idat.size());
     QByteArray bytes(size, Qt::Uninitialized);

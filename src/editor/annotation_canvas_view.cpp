@@ -6,6 +6,7 @@
 #include "render/annotation_renderer.h"
 #include "render/background_composer.h"
 #include "render/gaussian_blur.h"
+#include "render/system_font.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -249,7 +250,7 @@ void AnnotationCanvasView::syncTextField()
     const CanvasGeometry g = geometry();
     const QSize basePixels = pixelSize(m_model.item().baseImage).toSize();
     const double size = annotationMetrics(basePixels, editing->width).textSize * g.viewScale;
-    QFont font = systemFontOfSize(size, QFont::DemiBold);
+    QFont font = systemFont(size, QFont::DemiBold);
     m_textField->setFont(font);
     QPalette colours = m_textField->palette();
     colours.setColor(QPalette::Text, lumisnap::color(editing->color));

@@ -4,8 +4,8 @@
 #include "editor/annotation_sidebar_view.h"
 #include "editor/editor_style.h"
 #include "editor/sidebar_controls.h"
-#include "editor/symbols.h"
 #include "editor/tool_presentation.h"
+#include "render/symbols.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -31,7 +31,7 @@ void AnnotationHintBar::paintEvent(QPaintEvent *)
     const EditorColors colours = EditorColors::from(palette());
     painter.fillRect(rect(), colours.barBackground);
     const QRectF symbol(16, (height() - 16) / 2.0, 16, 16);
-    drawSymbol(painter, toolSymbol(m_model.selectedTool()), symbol, accentBlue());
+    drawSymbol(painter, toolSymbol(m_model.selectedTool()), symbol, accentBlue(), SymbolWeight::medium);
     painter.setPen(m_model.interactionNotice() ? colours.primaryLabel : colours.secondaryLabel);
     painter.setFont(calloutFont());
     const QRectF line(symbol.right() + 8, 0, width() - symbol.right() - 8 - 16, height());

@@ -18,8 +18,8 @@ namespace {
 
 class TextLabel : public QWidget {
 public:
-    TextLabel(const QString &text, QFont font, QWidget *parent)
-        : QWidget(parent), m_text(text), m_font(std::move(font))
+    TextLabel(const QString &text, const QFont &font, QWidget *parent)
+        : QWidget(parent), m_text(text), m_font(font)
     {
         setFixedHeight(QFontMetrics(m_font).height());
         setAccessibleName(text);

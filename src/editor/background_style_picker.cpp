@@ -1,7 +1,7 @@
 #include "editor/background_style_picker.h"
 
 #include "editor/editor_style.h"
-#include "editor/symbols.h"
+#include "render/symbols.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -95,7 +95,7 @@ private:
 
 class Header : public QWidget {
 public:
-    Header(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+    Header(QString text, QWidget *parent) : QWidget(parent), m_text(std::move(text))
     {
         setFixedHeight(QFontMetrics(headlineFont()).height());
     }
@@ -116,8 +116,8 @@ private:
 } // namespace
 
 BackgroundStylePalette::BackgroundStylePalette(CaptureBackgroundStyle selection,
-                                               std::function<void(CaptureBackgroundStyle)> select,
-                                               std::function<void()> onSelect, QWidget *parent)
+                                               const std::function<void(CaptureBackgroundStyle)> &select,
+                                               const std::function<void()> &onSelect, QWidget *parent)
     : QWidget(parent)
 {
     setAccessibleName(QCoreApplication::translate("lumisnap::BackgroundStylePicker", "Background style"));
@@ -270,7 +270,7 @@ void BackgroundStylePicker::paintEvent(QPaintEvent *)
                      Qt::AlignLeft | Qt::AlignVCenter, title(m_selection));
     drawSymbol(painter, QStringLiteral("chevron.down"),
                QRectF(width() - 6 - chevron, (height() - chevron) / 2.0, chevron, chevron),
-               colours.primaryLabel);
+               colours.primaryLabel, SymbolWeight::medium);
 }
 
 } // namespace lumisnap

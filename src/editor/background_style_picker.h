@@ -20,8 +20,8 @@ class BackgroundStylePalette : public QWidget {
     Q_OBJECT
 public:
     BackgroundStylePalette(CaptureBackgroundStyle selection,
-                           std::function<void(CaptureBackgroundStyle)> select, std::function<void()> onSelect,
-                           QWidget *parent = nullptr);
+                           const std::function<void(CaptureBackgroundStyle)> &select,
+                           const std::function<void()> &onSelect, QWidget *parent = nullptr);
     // The arrow's length on the leading edge, when shown as a popover.
     static constexpr int kArrow = 9;
 

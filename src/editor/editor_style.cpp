@@ -1,8 +1,6 @@
 #include "editor/editor_style.h"
 
-#include <QFontDatabase>
-
-#include <cmath>
+#include "render/system_font.h"
 
 namespace lumisnap {
 
@@ -42,37 +40,29 @@ EditorColors EditorColors::from(const QPalette &palette)
     return c;
 }
 
-QFont systemFontOfSize(double size, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(weight);
-    return font;
-}
-
 QFont headlineFont()
 {
-    return systemFontOfSize(13, QFont::DemiBold);
+    return systemFont(13, QFont::DemiBold);
 }
 
 QFont subheadlineFont()
 {
-    return systemFontOfSize(11, QFont::Medium);
+    return systemFont(11, QFont::Medium);
 }
 
 QFont calloutFont()
 {
-    return systemFontOfSize(12);
+    return systemFont(12);
 }
 
 QFont captionFont()
 {
-    return systemFontOfSize(10);
+    return systemFont(10);
 }
 
 QFont bodyFont()
 {
-    return systemFontOfSize(13);
+    return systemFont(13);
 }
 
 } // namespace lumisnap

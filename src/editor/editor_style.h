@@ -24,9 +24,6 @@ struct EditorColors {
     static EditorColors from(const QPalette &palette);
 };
 
-// The system font at a size in points of the editor's layout (one point is one logical pixel).
-QFont systemFontOfSize(double size, QFont::Weight weight = QFont::Normal);
-
 // Text styles.
 QFont headlineFont();    // section headers: 13, semibold
 QFont subheadlineFont(); // group headers: 11, medium

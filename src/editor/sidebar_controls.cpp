@@ -1,8 +1,9 @@
 #include "editor/sidebar_controls.h"
 
 #include "editor/editor_style.h"
-#include "editor/symbols.h"
 #include "editor/tool_presentation.h"
+#include "render/symbols.h"
+#include "render/system_font.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -44,14 +45,12 @@ PaintedButton::PaintedButton(QWidget *parent) : QAbstractButton(parent)
 
 void PaintedButton::enterEvent(QEnterEvent *event)
 {
-    m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
 void PaintedButton::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
@@ -92,9 +91,9 @@ void ToolRowButton::paintEvent(QPaintEvent *)
     }
     const QColor ink = selected ? QColor(Qt::white) : colours.primaryLabel;
     const QRectF symbol(10, (height() - 16) / 2.0, 16, 16);
-    drawSymbol(painter, toolSymbol(m_tool), symbol, ink);
+    drawSymbol(painter, toolSymbol(m_tool), symbol, ink, SymbolWeight::medium);
     painter.setPen(ink);
-    painter.setFont(systemFontOfSize(13, selected ? QFont::DemiBold : QFont::Normal));
+    painter.setFont(systemFont(13, selected ? QFont::DemiBold : QFont::Normal));
     painter.drawText(QRectF(symbol.right() + 8, 0, width() - symbol.right() - 18, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }
@@ -154,7 +153,7 @@ protected:
         QPainter painter(this);
         const EditorColors colours = EditorColors::from(palette());
         painter.setPen(colours.primaryLabel);
-        painter.setFont(systemFontOfSize(11, isChecked() ? QFont::Medium : QFont::Normal));
+        painter.setFont(systemFont(11, isChecked() ? QFont::Medium : QFont::Normal));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -226,8 +225,8 @@ void SegmentedControl::paintEvent(QPaintEvent *)
 
 // --- Switch -----------------------------------------------------------------------------------
 
-SwitchButton::SwitchButton(const QString &symbol, const QString &title, QWidget *parent)
-    : PaintedButton(parent), m_symbol(symbol)
+SwitchButton::SwitchButton(QString symbol, const QString &title, QWidget *parent)
+    : PaintedButton(parent), m_symbol(std::move(symbol))
 {
     setText(title);
     setAccessibleName(title);
@@ -251,7 +250,7 @@ void SwitchButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const EditorColors colours = EditorColors::from(palette());
     const QRectF symbol(0, (height() - 16) / 2.0, 16, 16);
-    drawSymbol(painter, m_symbol, symbol, colours.primaryLabel);
+    drawSymbol(painter, m_symbol, symbol, colours.primaryLabel, SymbolWeight::medium);
     painter.setPen(colours.primaryLabel);
     painter.setFont(bodyFont());
     painter.drawText(QRectF(symbol.right() + 6, 0, width() - 60, height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -273,8 +272,8 @@ void SwitchButton::paintEvent(QPaintEvent *)
 
 // --- Buttons ----------------------------------------------------------------------------------
 
-SidebarButton::SidebarButton(const QString &symbol, const QString &title, bool prominent, QWidget *parent)
-    : PaintedButton(parent), m_symbol(symbol), m_prominent(prominent)
+SidebarButton::SidebarButton(QString symbol, const QString &title, bool prominent, QWidget *parent)
+    : PaintedButton(parent), m_symbol(std::move(symbol)), m_prominent(prominent)
 {
     setText(title);
     setAccessibleName(title);
@@ -306,7 +305,7 @@ void SidebarButton::paintEvent(QPaintEvent *)
     const double symbolWidth = m_symbol.isEmpty() ? 0 : 20;
     double x = (width() - textWidth - symbolWidth) / 2;
     if (!m_symbol.isEmpty()) {
-        drawSymbol(painter, m_symbol, QRectF(x, (height() - 14) / 2.0, 14, 14), ink);
+        drawSymbol(painter, m_symbol, QRectF(x, (height() - 14) / 2.0, 14, 14), ink, SymbolWeight::medium);
         x += symbolWidth;
     }
     painter.setPen(ink);

@@ -31,10 +31,6 @@ public:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    bool isHovered() const { return m_hovered; }
-
-private:
-    bool m_hovered = false;
 };
 
 // One row of the tool list: the tool's symbol and title, 30 high; the selected row white on the
@@ -74,7 +70,6 @@ class SegmentedControl : public QWidget {
 public:
     SegmentedControl(const QStringList &labels, std::function<void(int)> onChoose, QWidget *parent = nullptr);
     void setCurrentIndex(int index);
-    int currentIndex() const { return m_current; }
     QSize sizeHint() const override;
 
 protected:
@@ -91,7 +86,7 @@ private:
 class SwitchButton : public PaintedButton {
     Q_OBJECT
 public:
-    SwitchButton(const QString &symbol, const QString &title, QWidget *parent = nullptr);
+    SwitchButton(QString symbol, const QString &title, QWidget *parent = nullptr);
     void setOn(bool on);
     bool isOn() const { return m_on; }
     QSize sizeHint() const override;
@@ -109,7 +104,7 @@ private:
 class SidebarButton : public PaintedButton {
     Q_OBJECT
 public:
-    SidebarButton(const QString &symbol, const QString &title, bool prominent, QWidget *parent = nullptr);
+    SidebarButton(QString symbol, const QString &title, bool prominent, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
 protected:

@@ -10,7 +10,7 @@ namespace lumisnap {
 
 // "Arrow", "Line", ..., "Numbers" for the step tool, "Pixelate", "Blur".
 QString toolTitle(AnnotationTool tool);
-// The name of the tool's symbol (see symbols.h).
+// The name of the tool's symbol (see render/symbols.h).
 QString toolSymbol(AnnotationTool tool);
 // The tool's one-line instruction, the sidebar row's tooltip. The step tool's reads "Click to
 // place the next number."

@@ -5,8 +5,8 @@
 #include "core/large_image.h"
 #include "core/parallel_for.h"
 #include "render/gaussian_blur.h"
+#include "render/system_font.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 
 #include <algorithm>
@@ -295,14 +295,6 @@ bool applyBlurs(QImage &target, const QImage &window, QPoint windowOrigin, const
         }
     });
     return true;
-}
-
-QFont systemFont(double pixelSize, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    font.setWeight(weight);
-    return font;
 }
 
 QPen strokePen(const QColor &colour, double width)

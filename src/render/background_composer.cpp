@@ -247,6 +247,9 @@ public:
     {
         const double t0 = (0.5 * m_wc + (y + 0.5) * m_hc) / m_diagonal * (kStops - 1);
         auto background = [&](int x) {
+            // Per pixel, so no call to lround: adding a half and truncating rounds every value
+            // the clamp keeps.
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings)
             const int index = std::clamp(int(t0 + x * m_step + 0.5), 0, kStops - 1);
             return m_table[std::size_t(index)];
         };

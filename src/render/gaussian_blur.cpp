@@ -209,15 +209,17 @@ void rowsPass(uint8_t *bits, std::ptrdiff_t stride, int w, int h, int from, int 
             rows[r] = bits + std::min(y0 + r, h - 1) * stride;
         for (int x = 0; x < w; ++x)
             for (int r = 0; r < kRowsPerBlock; ++r)
-                std::memcpy(&s.lanes[std::size_t(x) * L + r * 4], rows[r] + x * 4, 4);
+                std::memcpy(&s.lanes[std::size_t(x) * L + std::size_t(r) * 4],
+                            rows[r] + std::ptrdiff_t(x) * 4, 4);
         filterRowBlock(s.lanes.data(), L, w, 0, w, s.lanes.data(), L, k, s.forward.data());
         for (int r = 0; r < kRowsPerBlock; ++r) {
             const int y = y0 + r;
             if (y < from || y >= to)
                 continue;
-            uint8_t *row = bits + y * stride;
+            uint8_t *row = bits + std::ptrdiff_t(y) * stride;
             for (int x = 0; x < w; ++x)
-                std::memcpy(row + x * 4, &s.lanes[std::size_t(x) * L + r * 4], 4);
+                std::memcpy(row + std::ptrdiff_t(x) * 4, &s.lanes[std::size_t(x) * L + std::size_t(r) * 4],
+                            4);
         }
     });
 }

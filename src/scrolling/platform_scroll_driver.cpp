@@ -25,29 +25,6 @@ constexpr double maximumDistance = 10'000.0;
 // What one wheel click moves in the applications that move furthest (Chromium: 120 points).
 constexpr double largeClickDistance = 120.0;
 
-struct Region {
-    QRect rootRect;
-    double scale = 1.0;
-};
-
-// The pixels that a capture of `rect` reads: the same screen and rounding as the capture service.
-Region rootRegion(Platform &platform, const QRectF &rect)
-{
-    const QRectF r = integralRect(rect.normalized());
-    const std::optional<ScreenInfo> screen = ScreenCaptureService(platform).screenContaining(r);
-    if (!screen)
-        return {};
-    const QRectF local = displayLocalRect(r, screen->frame);
-    if (local.isNull())
-        return {};
-    const double scale = effectiveScale(screen->backingScale);
-    const QPoint origin =
-        screen->rootGeometry.topLeft() + QPoint(qRound(local.left() * scale), qRound(local.top() * scale));
-    const QRect root = QRect(origin, ScreenCaptureService::scaledPixelSize(local.size(), scale))
-                           .intersected(screen->rootGeometry);
-    return {root, scale};
-}
-
 bool isOwn(const PlatformWindow &window, qint32 ownPid)
 {
     return window.ownerPid != 0 && window.ownerPid == ownPid;
@@ -145,9 +122,13 @@ PlatformScrollDriver::PlatformScrollDriver(Platform &platform, const QRectF &rec
                                            OwnWindowFrames ownWindowFrames)
     : m_platform(platform), m_rect(rect), m_ownWindowFrames(std::move(ownWindowFrames))
 {
-    const Region region = rootRegion(platform, rect);
-    m_scale = region.scale;
-    m_target = findScrollTarget(platform.windows(), region.rootRect, platform.processId());
+    // The pixels that a capture of `rect` reads.
+    const Expected<ScreenCaptureService::RootRegion> region =
+        ScreenCaptureService(platform).rootRegion(integralRect(rect.normalized()));
+    if (!region)
+        return;
+    m_scale = region->scale;
+    m_target = findScrollTarget(platform.windows(), region->pixels, platform.processId());
 }
 
 bool PlatformScrollDriver::hasPermission()

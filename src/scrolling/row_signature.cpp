@@ -141,7 +141,7 @@ std::pair<std::uint64_t, std::uint64_t> sumAndSquares(const std::uint8_t *values
     std::size_t i = 0;
     // 16 bytes add at most 4 x 2 x 255^2 to each 32-bit lane; 4096 steps stay far below 2^31.
     while (i + 16 <= length) {
-        const std::size_t end = std::min(length & ~std::size_t(15), i + 4096 * 16);
+        const std::size_t end = std::min(length & ~std::size_t(15), i + std::size_t(4096) * 16);
         __m128i sums = zero;
         __m128i squareLanes = zero;
         for (; i < end; i += 16) {
@@ -173,7 +173,7 @@ Error cancelled()
 std::optional<std::uint64_t> sadUpTo(const Kernels &k, const std::uint8_t *a, const std::uint8_t *b,
                                      std::size_t length, double limit)
 {
-    constexpr std::size_t chunk = 16 * Samples::valuesPerRow;
+    constexpr std::size_t chunk = std::size_t(16) * Samples::valuesPerRow;
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < length; i += chunk) {
         sum += k.sad(a + i, b + i, std::min(chunk, length - i));
@@ -217,7 +217,7 @@ Expected<Samples> makeSamples(const QImage &frame)
     std::array<int, Samples::sampleColumns> xs;
     for (int c = 0; c < Samples::sampleColumns; ++c) {
         const int reduced = c + (Samples::reducedColumns - Samples::sampleColumns) / 2;
-        xs[c] = int((2 * reduced + 1) * width / (2 * Samples::reducedColumns));
+        xs[c] = int(qint64(2 * reduced + 1) * width / (2 * Samples::reducedColumns));
     }
 
     Samples samples;

@@ -11,7 +11,7 @@ int WheelCalibration::clicksFor(double distance) const
     if (!m_pixelsPerClick || !(distance > 0))
         return 1;
     const double clicks = std::floor(distance / *m_pixelsPerClick);
-    return int(std::clamp(clicks, 1.0, double(std::numeric_limits<int>::max() / 2)));
+    return int(std::clamp(clicks, 1.0, double(std::numeric_limits<int>::max()) / 2));
 }
 
 void WheelCalibration::record(int clicks, int rows)

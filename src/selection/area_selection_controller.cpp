@@ -218,10 +218,10 @@ void AreaSelectionOverlayController::handleSelection(const QRectF &rect, const F
 std::function<std::unique_ptr<AreaSelectionController>(AreaSelectionRequest, ScreenCaptureService)>
 makeAreaSelectionFactory(Platform &platform, AlertPresenter &alerts, std::function<bool()> startedFromMenu)
 {
-    return [&platform, &alerts, startedFromMenu](AreaSelectionRequest request, ScreenCaptureService service) {
+    return [&platform, &alerts, startedFromMenu = std::move(startedFromMenu)](AreaSelectionRequest request,
+                                                                              ScreenCaptureService service) {
         using namespace std::chrono_literals;
-        const auto delay =
-            !startedFromMenu || startedFromMenu() ? AreaSelectionOverlayController::menuCloseDelay : 0ms;
+        const auto delay = !startedFromMenu || startedFromMenu() ? menuCloseDelay : 0ms;
         return std::make_unique<AreaSelectionOverlayController>(std::move(request), service, platform, alerts,
                                                                 delay);
     };

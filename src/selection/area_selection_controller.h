@@ -29,9 +29,6 @@ class OverlayInputGrab;
 // overlays, the keyboard and the pointer are released. Errors are shown as alerts here.
 class AreaSelectionOverlayController : public QObject, public AreaSelectionController {
 public:
-    // How long a selection started from a menu waits before it reads the screens, so that the
-    // menu has closed and what it covered has been repainted.
-    static constexpr std::chrono::milliseconds menuCloseDelay{150};
     // How often a button already held when the overlays came up is looked at until its release.
     static constexpr std::chrono::milliseconds heldButtonInterval{20};
 

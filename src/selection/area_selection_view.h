@@ -36,7 +36,6 @@ public:
     std::function<AreaSelectionView *(QPointF globalPosition, bool buttonsDown)> inputTarget;
 
     SelectionOverlayView *overlay() const { return m_overlay; }
-    FrozenImageView *backgroundImageView() const { return m_background; }
     std::optional<QPointF> startPoint() const { return m_startPoint; }
 
     // The input steps, in view coordinates.

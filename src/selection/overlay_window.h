@@ -49,9 +49,6 @@ public:
     OverlayInputGrab(const OverlayInputGrab &) = delete;
     OverlayInputGrab &operator=(const OverlayInputGrab &) = delete;
 
-    bool holdsKeyboard() const { return m_keyboard; }
-    bool holdsPointer() const { return m_pointer; }
-
     static constexpr std::chrono::milliseconds retryInterval{10};
     static constexpr std::chrono::milliseconds retryDeadline{1000};
 

@@ -1,6 +1,7 @@
 #include "selection/selection_overlay_view.h"
 
 #include "core/capture_types.h"
+#include "render/system_font.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -22,14 +23,6 @@ QColor withOpacity(QColor color, double opacity)
 bool hasArea(const std::optional<QRectF> &rect)
 {
     return rect && rect->width() > 0 && rect->height() > 0;
-}
-
-QFont uiFont(double pixelSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(int(pixelSize));
-    font.setWeight(weight);
-    return font;
 }
 
 // The readout's pixel and its colour, when the bitmap has one under the pointer.
@@ -62,17 +55,17 @@ SelectionOverlayView::SelectionOverlayView(std::optional<QImage> frozenBitmap,
 
 QFont SelectionOverlayView::badgeFont()
 {
-    return uiFont(badgeFontSize, QFont::DemiBold);
+    return systemFont(badgeFontSize, QFont::DemiBold);
 }
 
 QFont SelectionOverlayView::readoutFont()
 {
-    return uiFont(readoutFontSize, QFont::DemiBold);
+    return systemFont(readoutFontSize, QFont::DemiBold);
 }
 
 QFont SelectionOverlayView::instructionFont()
 {
-    return uiFont(instructionFontSize, QFont::DemiBold);
+    return systemFont(instructionFontSize, QFont::DemiBold);
 }
 
 overlay::OverlayFrame SelectionOverlayView::frame() const

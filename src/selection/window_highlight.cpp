@@ -2,8 +2,7 @@
 
 #include "core/capture_types.h"
 #include "core/screen_space.h"
-
-#include <QGuiApplication>
+#include "render/system_font.h"
 
 #include <algorithm>
 
@@ -46,10 +45,7 @@ QColor WindowHighlightStyle::labelTextColor()
 
 QFont WindowHighlightStyle::labelFont()
 {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(int(labelFontSize));
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return systemFont(labelFontSize, QFont::DemiBold);
 }
 
 QString windowLabelText(const WindowInfo &window)

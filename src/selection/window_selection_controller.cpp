@@ -334,14 +334,13 @@ WindowSelectionOverlayController::deliverWhenRepainted(QPointer<WindowSelectionO
 std::function<std::unique_ptr<WindowSelectionController>(WindowSelectionRequest)>
 makeWindowSelectionFactory(Platform &platform, AlertPresenter &alerts, std::function<bool()> startedFromMenu)
 {
-    return [&platform, &alerts,
-            startedFromMenu](WindowSelectionRequest request) -> std::unique_ptr<WindowSelectionController> {
+    return [&platform, &alerts, startedFromMenu = std::move(startedFromMenu)](
+               WindowSelectionRequest request) -> std::unique_ptr<WindowSelectionController> {
         using namespace std::chrono_literals;
         WindowSelectionEnvironment environment;
         environment.platform = &platform;
         environment.alerts = &alerts;
-        environment.freezeDelay =
-            !startedFromMenu || startedFromMenu() ? WindowSelectionEnvironment::menuCloseDelay : 0ms;
+        environment.freezeDelay = !startedFromMenu || startedFromMenu() ? menuCloseDelay : 0ms;
         return std::make_unique<WindowSelectionOverlayController>(std::move(request), std::move(environment));
     };
 }

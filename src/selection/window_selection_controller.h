@@ -29,7 +29,6 @@ struct WindowSelectionEnvironment {
     // Without a compositing manager the screens are frozen first, after this pause, so that a
     // menu that started the selection has gone from the screen.
     std::chrono::milliseconds freezeDelay = menuCloseDelay;
-    static constexpr std::chrono::milliseconds menuCloseDelay{150};
 };
 
 // The window selection: an overlay on every screen that highlights the window under the pointer

@@ -51,7 +51,6 @@ public:
     // The image the view draws over; null when it is translucent.
     const QImage &frozenScreen() const { return m_frozenScreen; }
     const std::optional<WindowInfo> &highlightedWindow() const { return m_highlightedWindow; }
-    bool isArmedForSelection() const { return m_isArmedForSelection; }
 
     // Highlights the window under `globalPoint`, if it changed.
     void updateHighlight(QPointF globalPoint);

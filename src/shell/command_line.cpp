@@ -93,7 +93,7 @@ CommandLineOutcome runCommandLine(const QStringList &arguments, CommandStreams s
         return usageFailure(streams, QCoreApplication::translate("lumisnap::CommandLine",
                                                                  "--take-over goes without a command"));
 
-    const QString name = positional.first();
+    const QString &name = positional.first();
     const QStringList rest = positional.mid(1);
     if (name == QLatin1String("help") || asksForHelp(rest)) {
         streams.out << usageText();

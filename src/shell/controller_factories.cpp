@@ -10,7 +10,7 @@
 namespace lumisnap {
 
 CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPresenter &alerts,
-                                                   std::function<bool()> startedFromMenu)
+                                                   const std::function<bool()> &startedFromMenu)
 {
     CaptureControllerFactories factories;
     factories.areaSelection = makeAreaSelectionFactory(platform, alerts, startedFromMenu);

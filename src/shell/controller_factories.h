@@ -12,6 +12,6 @@ class Platform;
 // `startedFromMenu` tells whether the command being started was chosen in a menu of ours, which
 // must have closed before the screen is read.
 CaptureControllerFactories makeControllerFactories(Platform &platform, AlertPresenter &alerts,
-                                                   std::function<bool()> startedFromMenu);
+                                                   const std::function<bool()> &startedFromMenu);
 
 } // namespace lumisnap

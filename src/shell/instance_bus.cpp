@@ -216,7 +216,7 @@ void InstanceService::rejoinTheBus()
         release(); // someone else serves the name; stay off it and try nothing more
 }
 
-CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command)
+CommandDelivery sendInstanceCommand(const QDBusConnection &bus, InstanceCommand command)
 {
     if (!bus.isConnected())
         return {CommandDelivery::unreachable,
@@ -291,7 +291,7 @@ void prepareTypesForTheBus()
     QMetaType::fromType<QDBusMessage>().id();
 }
 
-bool instanceIsRunning(QDBusConnection bus)
+bool instanceIsRunning(const QDBusConnection &bus)
 {
     return bus.isConnected() &&
            bus.interface()->isServiceRegistered(QString::fromLatin1(instanceBusName)).value();

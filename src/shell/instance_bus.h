@@ -122,10 +122,10 @@ struct CommandDelivery {
 
 // Sends `command` to the running instance and waits for its answer (a quit waits while the
 // instance saves the captures, up to ten minutes).
-CommandDelivery sendInstanceCommand(QDBusConnection bus, InstanceCommand command);
+CommandDelivery sendInstanceCommand(const QDBusConnection &bus, InstanceCommand command);
 
 // Whether some process owns the instance name on `bus`.
-bool instanceIsRunning(QDBusConnection bus);
+bool instanceIsRunning(const QDBusConnection &bus);
 
 // Call before the process first uses a bus. Qt's bus thread may still be finishing a call (the
 // error reply of a refused command) while the process exits, and looks the reply's types up in

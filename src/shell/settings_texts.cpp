@@ -13,7 +13,7 @@ QString autosaveDelayText(std::chrono::milliseconds delay)
 
 QString folderText(const QString &folder, const QString &home)
 {
-    const QString path = QDir::cleanPath(folder);
+    QString path = QDir::cleanPath(folder);
     const QString homePath = QDir::cleanPath(home);
     if (homePath.isEmpty() || homePath == QLatin1String("/"))
         return path;

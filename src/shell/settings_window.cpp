@@ -2,6 +2,7 @@
 
 #include "app/capture_store.h"
 #include "core/capture_types.h"
+#include "render/symbols.h"
 #include "shell/icons.h"
 #include "shell/settings_texts.h"
 
@@ -70,7 +71,7 @@ QLabel *symbol(const QString &name, const QColor &color, int glyph, int frame)
     auto *label = new QLabel;
     label->setFixedSize(frame, frame);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(tintedIcon(name, color, glyph, qApp->devicePixelRatio()));
+    label->setPixmap(symbolPixmap(name, color, glyph, qApp->devicePixelRatio()));
     return label;
 }
 
@@ -185,7 +186,7 @@ QWidget *identityHeader()
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, 44, 44), 8, 8);
         painter.fillPath(shape, accentBlue());
-        painter.drawPixmap(11, 11, tintedIcon(QStringLiteral("viewfinder"), Qt::white, 22, ratio));
+        painter.drawPixmap(11, 11, symbolPixmap(QStringLiteral("viewfinder"), Qt::white, 22, ratio));
     }
     auto *icon = new QLabel;
     icon->setPixmap(tile);
@@ -276,7 +277,7 @@ QScrollArea *settingsPane(const QList<QWidget *> &parts)
 
 QIcon tabIcon(const QString &name, const QPalette &palette)
 {
-    return menuIcon(name, palette);
+    return symbolIcon(name, palette);
 }
 
 } // namespace
@@ -350,7 +351,7 @@ QWidget *SettingsWindow::makePermissionsPane()
     recheck->setAccessibleName(QCoreApplication::translate("lumisnap::SettingsWindow", "Recheck"));
     recheck->setAutoRaise(true);
     recheck->setFixedSize(22, 22);
-    recheck->setIcon(menuIcon(QStringLiteral("recheck"), palette()));
+    recheck->setIcon(symbolIcon(QStringLiteral("recheck"), palette()));
     recheck->setIconSize(QSize(16, 16));
     connect(recheck, &QToolButton::clicked, this, &SettingsWindow::recheckScreenAccess);
     statusLayout->addWidget(recheck);
@@ -388,8 +389,9 @@ QWidget *SettingsWindow::makePermissionsPane()
 void SettingsWindow::showScreenAccess()
 {
     const bool allowed = m_store.hasScreenCaptureAccess();
-    m_statusIcon->setPixmap(tintedIcon(allowed ? QStringLiteral("allowed") : QStringLiteral("needs-access"),
-                                       allowed ? allowedGreen : warningOrange, 22, qApp->devicePixelRatio()));
+    m_statusIcon->setPixmap(symbolPixmap(allowed ? QStringLiteral("allowed") : QStringLiteral("needs-access"),
+                                         allowed ? allowedGreen : warningOrange, 22,
+                                         qApp->devicePixelRatio()));
     m_statusIcon->setAccessibleName(screenAccessText(allowed));
     m_statusText->setText(screenAccessText(allowed));
     m_actions->setVisible(!allowed);

@@ -137,7 +137,7 @@ int runStitchCommand(const QStringList &arguments, CommandStreams streams)
         printStitchUsage(streams.err);
         return 2;
     }
-    const QString outputPath = outputs.first();
+    const QString &outputPath = outputs.first();
 
     const Expected<QByteArray> format = imageFormatForPath(outputPath);
     if (!format) {

@@ -23,7 +23,6 @@ public:
     explicit TrayIcon(QMenu &menu, QObject *parent = nullptr,
                       std::chrono::milliseconds noticeAfter = std::chrono::seconds(5));
 
-    bool isShown() const { return m_icon.isVisible(); }
     NoTrayNotice &notice() { return m_notice; }
 
 private:

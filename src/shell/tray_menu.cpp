@@ -1,7 +1,7 @@
 #include "shell/tray_menu.h"
 
 #include "app/capture_store.h"
-#include "shell/icons.h"
+#include "render/symbols.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -75,7 +75,7 @@ TrayMenu::TrayMenu(CaptureStore &store, std::function<void()> openSettings, std:
         if (item.entry == openRecentCaptures || item.entry == TrayMenu::quit)
             m_menu.addSeparator();
         QAction *action =
-            m_menu.addAction(menuIcon(QString::fromLatin1(item.icon), m_menu.palette()), tr(item.title));
+            m_menu.addAction(symbolIcon(QString::fromLatin1(item.icon), m_menu.palette()), tr(item.title));
         if (item.shortcut) {
             action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
             action->setShortcutVisibleInContextMenu(true);

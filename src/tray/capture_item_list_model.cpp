@@ -65,7 +65,7 @@ void CaptureItemListModel::watch(const std::shared_ptr<CaptureItem> &item)
             [this, raw] { changed(raw, {HasUnsavedChangesRole}); });
 }
 
-void CaptureItemListModel::changed(const CaptureItem *item, QList<int> roles)
+void CaptureItemListModel::changed(const CaptureItem *item, const QList<int> &roles)
 {
     const int row = rowOf(item);
     if (row < 0)

@@ -37,7 +37,7 @@ public:
 private:
     void follow();
     void watch(const std::shared_ptr<CaptureItem> &item);
-    void changed(const CaptureItem *item, QList<int> roles);
+    void changed(const CaptureItem *item, const QList<int> &roles);
 
     QPointer<CaptureStore> m_store;
     QList<std::shared_ptr<CaptureItem>> m_items;

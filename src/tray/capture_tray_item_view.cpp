@@ -2,6 +2,7 @@
 
 #include "app/capture_store.h"
 #include "core/capture_item.h"
+#include "render/system_font.h"
 #include "tray/tray_drag.h"
 
 #include <QApplication>
@@ -23,16 +24,6 @@ constexpr double countdownBadgeSide = 32; // the 22-point ring padded by 5
 constexpr double symbolBadgeSide = 22;
 constexpr double ringSide = 22;
 constexpr double ringLineWidth = 2.5;
-
-// The desktop's font at `size` points of the tray's own measure (one point, one pixel at scale 1,
-// as every other size in the tray), not at typographic points, which the screen's dpi enlarges.
-QFont systemFont(double size, QFont::Weight weight)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(weight);
-    return font;
-}
 
 // `image` scaled to fill `size` device pixels: the centred part with the target's proportions,
 // averaged down. The part is read in place, without copying the capture.
@@ -295,13 +286,30 @@ void CaptureTrayItemView::updateBadge()
                       m_item->autosaveScheduledAt, delay);
 }
 
-bool CaptureTrayItemView::event(QEvent *event)
+void CaptureTrayItemView::showEvent(QShowEvent *event)
 {
     // A move to a screen of another pixel density needs a sharper or smaller thumbnail.
-    if (event->type() == QEvent::ScreenChangeInternal) {
-        if (devicePixelRatioF() != m_thumbnailRatio)
-            updateThumbnail();
+    QWindow *shownIn = window()->windowHandle();
+    if (shownIn && shownIn != m_window) {
+        if (m_window)
+            disconnect(m_window, &QWindow::screenChanged, this, nullptr);
+        m_window = shownIn;
+        connect(shownIn, &QWindow::screenChanged, this, &CaptureTrayItemView::followPixelDensity);
     }
+    followPixelDensity();
+    QWidget::showEvent(event);
+}
+
+void CaptureTrayItemView::followPixelDensity()
+{
+    if (devicePixelRatioF() == m_thumbnailRatio)
+        return;
+    updateThumbnail();
+    update();
+}
+
+bool CaptureTrayItemView::event(QEvent *event)
+{
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         if (thumbnailRect().contains(help->pos()))

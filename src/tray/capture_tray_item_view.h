@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -114,9 +115,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateThumbnail();
+    // Remakes the thumbnail when the window has moved to a screen of another pixel density.
+    void followPixelDensity();
     void updateBadge();
     void startDrag();
     void edit();
@@ -133,6 +137,7 @@ private:
     HoverScaleButton *m_dismiss;
     QList<TrayActionButton *> m_actions;
     std::optional<QPoint> m_pressAt;
+    QPointer<QWindow> m_window; // the window whose screen changes are followed
 };
 
 } // namespace lumisnap

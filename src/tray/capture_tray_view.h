@@ -36,8 +36,6 @@ public:
         QRectF rect;
     };
     const QList<Leaving> &leaving() const { return m_leaving; }
-    // How far the running transition has come (1 when settled).
-    double transitionProgress() const { return m_progress.value(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;

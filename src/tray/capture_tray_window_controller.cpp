@@ -148,10 +148,10 @@ void CaptureTrayWindowController::restorePlace()
 std::function<std::unique_ptr<CaptureTrayController>(CaptureStore &, std::function<void()>)>
 makeCaptureTrayFactory(TrayClock clock)
 {
-    return
-        [clock](CaptureStore &store, std::function<void()> onMove) -> std::unique_ptr<CaptureTrayController> {
-            return std::make_unique<CaptureTrayWindowController>(store, std::move(onMove), clock);
-        };
+    return [clock = std::move(clock)](
+               CaptureStore &store, std::function<void()> onMove) -> std::unique_ptr<CaptureTrayController> {
+        return std::make_unique<CaptureTrayWindowController>(store, std::move(onMove), clock);
+    };
 }
 
 } // namespace lumisnap

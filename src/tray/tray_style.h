@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/symbols.h"
 #include "tray/tray_layout.h"
 
 #include <QColor>
@@ -32,11 +33,7 @@ struct TrayColors {
 // Outlines of panels and cards.
 QColor hairlineColor();
 
-// How heavy a symbol is drawn, as the font weights the tray uses.
-enum class SymbolWeight { regular, medium, semibold, bold };
-
-// Draws `symbol` centred in `box` in `color`: the desktop's symbolic icon where its icon theme
-// has one, otherwise the program's own drawing.
+// Draws `symbol` centred in `box` in `color`, as every symbol is drawn (render/symbols.h).
 void drawSymbol(QPainter &painter, TraySymbol symbol, const QRectF &box, const QColor &color,
                 SymbolWeight weight);
 

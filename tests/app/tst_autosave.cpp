@@ -1,5 +1,6 @@
 #include "app/autosave.h"
 #include "support/fake_platform.h"
+#include "support/images.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,16 +8,10 @@
 #include <QTest>
 
 using namespace lumisnap;
+using lumisnap::testing::solidImage;
 using namespace std::chrono_literals;
 
 namespace {
-
-QImage solidImage(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
 
 // An autosave into a temporary Downloads folder (or `output` when given), recording the errors
 // it presents.

@@ -1,6 +1,7 @@
 #include "app/capture_store.h"
 #include "core/capture_error.h"
 #include "support/fake_platform.h"
+#include "support/images.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -12,25 +13,31 @@
 #include <QTest>
 
 using namespace lumisnap;
+using lumisnap::testing::solidImage;
 using namespace std::chrono_literals;
 using lumisnap::testing::FakePlatform;
 
 namespace {
 
-QImage solidImage(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
+// Lists `self` in `list` while it exists, so that a test can reach the running controller and
+// see when it is destroyed.
+template <typename T> class Listing {
+public:
+    Listing(std::vector<T *> &list, T *self) : m_list(list), m_self(self) { list.push_back(self); }
+    ~Listing() { std::erase(m_list, m_self); }
+    Listing(const Listing &) = delete;
+    Listing &operator=(const Listing &) = delete;
 
-// Test controllers drive the store's callbacks the way the real windows do, and list themselves
-// while they exist, so that a test can reach the running one and see when it is destroyed.
+private:
+    std::vector<T *> &m_list;
+    T *m_self;
+};
+
+// Test controllers drive the store's callbacks the way the real windows do.
 struct TestAreaSelection : AreaSelectionController {
     TestAreaSelection(std::vector<TestAreaSelection *> &list, AreaSelectionRequest request)
-        : list(list), request(std::move(request))
+        : listing(list, this), request(std::move(request))
     {
-        list.push_back(this);
     }
     void begin() override { ++begun; }
     // A completed selection: finish first, then deliver, then keep using this object.
@@ -45,9 +52,7 @@ struct TestAreaSelection : AreaSelectionController {
     }
     void escape() { request.onFinish(); }
 
-    ~TestAreaSelection() override { std::erase(list, this); }
-
-    std::vector<TestAreaSelection *> &list;
+    Listing<TestAreaSelection> listing;
     AreaSelectionRequest request;
     int begun = 0;
     int deliveries = 0;
@@ -55,9 +60,8 @@ struct TestAreaSelection : AreaSelectionController {
 
 struct TestWindowSelection : WindowSelectionController {
     TestWindowSelection(std::vector<TestWindowSelection *> &list, WindowSelectionRequest request)
-        : list(list), request(std::move(request))
+        : listing(list, this), request(std::move(request))
     {
-        list.push_back(this);
     }
     void begin() override {}
     void pick(quint32 number)
@@ -65,24 +69,21 @@ struct TestWindowSelection : WindowSelectionController {
         request.onFinish();
         request.onSelection(number);
     }
-    ~TestWindowSelection() override { std::erase(list, this); }
 
-    std::vector<TestWindowSelection *> &list;
+    Listing<TestWindowSelection> listing;
     WindowSelectionRequest request;
 };
 
 struct TestScrolling : ScrollingCaptureController {
     TestScrolling(std::vector<TestScrolling *> &list, ScrollingCaptureRequest request)
-        : list(list), request(std::move(request))
+        : listing(list, this), request(std::move(request))
     {
-        list.push_back(this);
     }
     void showWindow() override { ++shown; }
     void setStatusText(const QString &text) override { status = text; }
     void cancel() override { request.onEnd(std::nullopt); }
-    ~TestScrolling() override { std::erase(list, this); }
 
-    std::vector<TestScrolling *> &list;
+    Listing<TestScrolling> listing;
     ScrollingCaptureRequest request;
     int shown = 0;
     QString status;
@@ -90,44 +91,42 @@ struct TestScrolling : ScrollingCaptureController {
 
 struct TestEditor : AnnotationWindowController {
     TestEditor(std::vector<TestEditor *> &list, AnnotationWindowRequest request)
-        : list(list), request(std::move(request))
+        : listing(list, this), request(std::move(request))
     {
-        list.push_back(this);
     }
-    ~TestEditor() override { std::erase(list, this); }
     void bringForward() override { ++broughtForward; }
     void close() override { request.onClose(); }
-    std::vector<TestEditor *> &list;
+
+    Listing<TestEditor> listing;
     AnnotationWindowRequest request;
     int broughtForward = 0;
 };
 
 struct TestPin : PinnedShotController {
-    TestPin(std::vector<TestPin *> &list, PinnedShotRequest request) : list(list), request(std::move(request))
+    TestPin(std::vector<TestPin *> &list, PinnedShotRequest request)
+        : listing(list, this), request(std::move(request))
     {
-        list.push_back(this);
     }
-    ~TestPin() override { std::erase(list, this); }
     void close() { request.onClose(this); }
-    std::vector<TestPin *> &list;
+
+    Listing<TestPin> listing;
     PinnedShotRequest request;
 };
 
 struct TestTray : CaptureTrayController {
     TestTray(std::vector<TestTray *> &list, std::function<void()> onMove)
-        : list(list), onMove(std::move(onMove))
+        : listing(list, this), onMove(std::move(onMove))
     {
-        list.push_back(this);
     }
-    ~TestTray() override { std::erase(list, this); }
     void refitWindow() override { ++refits; }
     void showWindow() override { ++shows; }
     void closeWindow() override { ++closes; }
-    std::vector<TestTray *> &list;
-    int closes = 0;
+
+    Listing<TestTray> listing;
     std::function<void()> onMove;
     int refits = 0;
     int shows = 0;
+    int closes = 0;
 };
 
 // A store on a scripted desktop of two screens, with test controllers, saving into a temporary
@@ -169,9 +168,14 @@ struct Harness {
         }
         store = std::make_unique<CaptureStore>(ImageExportService(QUrl::fromLocalFile(downloads.path())),
                                                alerts, autosaveDelay, platform, std::move(factories));
+        store->setFullScreenDelay(fullScreenDelay);
         QObject::connect(store.get(), &CaptureStore::isCapturingChanged, store.get(),
                          [this] { capturing.append(store->isCapturing()); });
     }
+
+    // The full-screen capture's wait for the menu to close, and a time well past it.
+    static constexpr std::chrono::milliseconds fullScreenDelay{20};
+    static void waitPastTheFullScreenDelay() { QTest::qWait(int(5 * fullScreenDelay.count())); }
 
     QStringList savedFiles() const { return QDir(downloads.path()).entryList(QDir::Files); }
     // The errors presented: alerts with a single OK button.
@@ -263,7 +267,7 @@ private Q_SLOTS:
         QVERIFY(h.capturing.isEmpty());
         QCOMPARE(h.areaFactoryCalls, 0);
         QVERIFY(h.windowSelections.empty());
-        QTest::qWait(250); // longer than the full-screen capture's wait
+        Harness::waitPastTheFullScreenDelay();
         QVERIFY(h.platform.grabbedRects.isEmpty());
         QVERIFY(h.errors().isEmpty());
     }
@@ -297,7 +301,7 @@ private Q_SLOTS:
         const QList<bool> capturing = h.capturing;
 
         run(*h.store, command);
-        QTest::qWait(250);
+        Harness::waitPastTheFullScreenDelay();
         QCOMPARE(h.platform.preflightCalls, preflights);
         QCOMPARE(h.areaFactoryCalls, 1);
         QVERIFY(h.windowSelections.empty());
@@ -758,7 +762,8 @@ private Q_SLOTS:
     // Callbacks and tasks that outlive the store do nothing.
     void nothingTouchesAGoneStore()
     {
-        Harness h(50ms);
+        const std::chrono::milliseconds autosaveDelay = 50ms;
+        Harness h(autosaveDelay);
         h.store->captureArea();
         const AreaSelectionRequest request = h.areas.front()->request;
         h.store->addCapture(solidImage({8, 6}, Qt::green));
@@ -769,7 +774,8 @@ private Q_SLOTS:
         Harness h2;
         h2.store->captureFullScreen();
         h2.store.reset();
-        QTest::qWait(250);
+        // Well past both the autosave's and the full-screen capture's waits.
+        QTest::qWait(int(5 * std::max(autosaveDelay, Harness::fullScreenDelay).count()));
         QVERIFY(h.savedFiles().isEmpty());
         QVERIFY(h.errors().isEmpty() && h2.errors().isEmpty());
         QVERIFY(h2.platform.grabbedRects.isEmpty());

@@ -1,6 +1,7 @@
 #include "core/capture_error.h"
 #include "core/capture_item.h"
 #include "core/image_operations.h"
+#include "support/images.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -8,16 +9,9 @@
 #include <QTest>
 
 using namespace lumisnap;
+using lumisnap::testing::solidImage;
 
 namespace {
-
-QImage solidImage(QSize pixels, QColor color, double ratio = 1.0)
-{
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    image.setDevicePixelRatio(ratio);
-    return image;
-}
 
 // Writes a file and points the item's drag URL at it.
 QString attachDragFile(CaptureItem &item, const QTemporaryDir &dir, const QString &name)

@@ -1,6 +1,7 @@
 #include "core/capture_error.h"
 #include "core/capture_item.h"
 #include "render/image_export_service.h"
+#include "support/images.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +22,7 @@ namespace {
 
 QImage opaqueImage(QSize size = {64, 48}, QColor color = QColor(20, 120, 220))
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
+    return lumisnap::testing::solidImage(size, color);
 }
 
 QByteArray readAll(const QString &path)

@@ -103,7 +103,8 @@ private Q_SLOTS:
     void onlyASelectionFromAMenuWaitsForItToClose();
 
 private:
-    std::unique_ptr<AreaSelectionOverlayController> start(bool scrolling = false);
+    std::unique_ptr<AreaSelectionOverlayController> start(bool scrolling = false,
+                                                          std::chrono::milliseconds delay = 5ms);
     void waitForOverlays();
     bool anyOverlayVisible() const;
 
@@ -135,10 +136,11 @@ void AreaSelectionControllerTest::cleanup()
     QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-std::unique_ptr<AreaSelectionOverlayController> AreaSelectionControllerTest::start(bool scrolling)
+std::unique_ptr<AreaSelectionOverlayController>
+AreaSelectionControllerTest::start(bool scrolling, std::chrono::milliseconds delay)
 {
     auto controller = std::make_unique<AreaSelectionOverlayController>(
-        m_store.request(scrolling), ScreenCaptureService(m_platform), m_platform, m_alerts, 5ms);
+        m_store.request(scrolling), ScreenCaptureService(m_platform), m_platform, m_alerts, delay);
     controller->begin();
     return controller;
 }
@@ -401,25 +403,27 @@ void AreaSelectionControllerTest::onlyASelectionFromAMenuWaitsForItToClose()
 {
     bool fromMenu = true;
     const auto factory = makeAreaSelectionFactory(m_platform, m_alerts, [&fromMenu] { return fromMenu; });
+    const auto startDelay = [&] {
+        const std::unique_ptr<AreaSelectionController> controller =
+            factory(m_store.request(false), ScreenCaptureService(m_platform));
+        return dynamic_cast<AreaSelectionOverlayController &>(*controller).startDelay();
+    };
+    QCOMPARE(startDelay(), menuCloseDelay);
+    fromMenu = false;
+    QCOMPARE(startDelay(), 0ms);
+
+    // The screens are read once the start delay has passed, not before.
+    const std::chrono::milliseconds delay = 60ms;
     QElapsedTimer sinceBegin;
     qint64 firstGrab = -1;
     m_platform.onGrabRootRect = [&] {
         if (firstGrab < 0)
             firstGrab = sinceBegin.elapsed();
     };
-    std::unique_ptr<AreaSelectionController> fromTheMenu =
-        factory(m_store.request(false), ScreenCaptureService(m_platform));
     sinceBegin.start();
-    fromTheMenu->begin();
+    m_controller = start(false, delay);
     QTRY_VERIFY(firstGrab >= 0);
-    QVERIFY2(firstGrab >= AreaSelectionOverlayController::menuCloseDelay.count(),
-             qPrintable(QString::number(firstGrab)));
-    fromTheMenu.reset();
-
-    fromMenu = false;
-    const std::unique_ptr<AreaSelectionController> fromTheBus =
-        factory(m_store.request(false), ScreenCaptureService(m_platform));
-    QCOMPARE(dynamic_cast<AreaSelectionOverlayController &>(*fromTheBus).startDelay(), 0ms);
+    QVERIFY2(firstGrab >= delay.count(), qPrintable(QString::number(firstGrab)));
 }
 
 QTEST_MAIN(AreaSelectionControllerTest)

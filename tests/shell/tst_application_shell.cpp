@@ -8,6 +8,7 @@
 #include "shell/icons.h"
 #include "shell/tray_menu.h"
 #include "support/fake_platform.h"
+#include "support/images.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,18 +20,12 @@
 #include <QTest>
 
 using namespace lumisnap;
+using lumisnap::testing::solidImage;
 using namespace std::chrono_literals;
 using lumisnap::testing::FakePlatform;
 using lumisnap::testing::RecordingAlertPresenter;
 
 namespace {
-
-QImage solidImage(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
 
 // Records the alerts, and runs `whileShown` as each one is up.
 struct ObservedAlerts : RecordingAlertPresenter {

@@ -4,6 +4,7 @@
 #include "app/capture_store.h"
 #include "shell/memory_release.h"
 #include "support/fake_platform.h"
+#include "support/images.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,18 +15,12 @@
 #include <vector>
 
 using namespace lumisnap;
+using lumisnap::testing::solidImage;
 using namespace std::chrono_literals;
 using lumisnap::testing::FakePlatform;
 using lumisnap::testing::RecordingAlertPresenter;
 
 namespace {
-
-QImage solidImage(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
 
 // The process's resident memory, in KiB.
 qint64 residentKiB()

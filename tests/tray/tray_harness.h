@@ -2,6 +2,7 @@
 
 #include "app/capture_store.h"
 #include "support/fake_platform.h"
+#include "support/images.h"
 #include "tray/capture_tray_window_controller.h"
 #include "tray/pinned_shot_panel.h"
 
@@ -11,13 +12,6 @@
 #include <chrono>
 
 namespace lumisnap::testing {
-
-inline QImage solidImage(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
 
 // Stands in for the editor window: counts the requests.
 struct CountingEditor : AnnotationWindowController {

@@ -16,7 +16,7 @@
 
 namespace lumisnap::x11 {
 
-Expected<std::unique_ptr<ShmSegment>> ShmSegment::create(std::shared_ptr<X11Connection> connection,
+Expected<std::unique_ptr<ShmSegment>> ShmSegment::create(const std::shared_ptr<X11Connection> &connection,
                                                          size_t size)
 {
     const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
@@ -24,6 +24,8 @@ Expected<std::unique_ptr<ShmSegment>> ShmSegment::create(std::shared_ptr<X11Conn
         return Error::system(QCoreApplication::translate("lumisnap::ShmSegment", "shmget failed: %1")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
     void *address = shmat(shmId, nullptr, 0);
+    // shmat reports failure as the address -1.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (address == reinterpret_cast<void *>(-1)) {
         const int savedErrno = errno;
         shmctl(shmId, IPC_RMID, nullptr);

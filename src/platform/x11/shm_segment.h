@@ -18,7 +18,7 @@ class X11Connection;
 // it, so the kernel frees it even if this process dies. The destructor may run on any thread.
 class ShmSegment {
 public:
-    static Expected<std::unique_ptr<ShmSegment>> create(std::shared_ptr<X11Connection> connection,
+    static Expected<std::unique_ptr<ShmSegment>> create(const std::shared_ptr<X11Connection> &connection,
                                                         size_t size);
 
     ShmSegment(const ShmSegment &) = delete;

@@ -186,7 +186,7 @@ X11Platform::Layout X11Platform::layout() const
         if (int(index) * 4 + 4 > count)
             index = 0;
         if (count >= 4) {
-            const uint32_t *area = values + index * 4;
+            const uint32_t *area = values + std::size_t(index) * 4;
             workareaGlobal = result.space.toGlobal(QRectF(area[0], area[1], area[2], area[3]));
         }
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ranges>
 #include <vector>
 
 namespace lumisnap {
@@ -134,8 +135,8 @@ QList<PlatformWindow> X11Platform::windows() const
 
     std::vector<WindowQuery> queries;
     queries.reserve(order.size());
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        queries.emplace_back(c, atoms, root, *it);
+    for (const auto window : std::views::reverse(order))
+        queries.emplace_back(c, atoms, root, window);
     for (const WindowQuery &query : queries) {
         auto info = query.collect(c, atoms);
         // Without a window manager only mapped top-level windows count.
