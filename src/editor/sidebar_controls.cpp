@@ -160,7 +160,7 @@ protected:
 
 } // namespace
 
-SegmentedControl::SegmentedControl(const QStringList &labels, std::function<void(int)> onChoose,
+SegmentedControl::SegmentedControl(const QStringList &labels, const std::function<void(int)> &onChoose,
                                    QWidget *parent)
     : QWidget(parent)
 {

@@ -68,7 +68,8 @@ private:
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
-    SegmentedControl(const QStringList &labels, std::function<void(int)> onChoose, QWidget *parent = nullptr);
+    SegmentedControl(const QStringList &labels, const std::function<void(int)> &onChoose,
+                     QWidget *parent = nullptr);
     void setCurrentIndex(int index);
     QSize sizeHint() const override;
 

@@ -315,8 +315,8 @@ bool drawIcon(QPainter &painter, const QIcon &icon, const QRectF &box, const QCo
 // Draws the symbol through drawSymbol at whatever size the icon is shown.
 class SymbolIconEngine : public QIconEngine {
 public:
-    SymbolIconEngine(QString name, QColor normal, QColor disabled)
-        : m_name(std::move(name)), m_normal(std::move(normal)), m_disabled(std::move(disabled))
+    SymbolIconEngine(QString name, const QColor &normal, const QColor &disabled)
+        : m_name(std::move(name)), m_normal(normal), m_disabled(disabled)
     {
     }
 
