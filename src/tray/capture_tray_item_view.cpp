@@ -2,7 +2,6 @@
 
 #include "app/capture_store.h"
 #include "core/capture_item.h"
-#include "render/system_font.h"
 #include "tray/tray_drag.h"
 
 #include <QApplication>
@@ -13,17 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
-
 namespace lumisnap {
 
 namespace {
 
 constexpr double dismissDiameter = 24;
-constexpr double countdownBadgeSide = 32; // the 22-point ring padded by 5
-constexpr double symbolBadgeSide = 22;
-constexpr double ringSide = 22;
-constexpr double ringLineWidth = 2.5;
 
 // `image` scaled to fill `size` device pixels: the centred part with the target's proportions,
 // averaged down. The part is read in place, without copying the capture.
@@ -45,177 +38,6 @@ QImage fillThumbnail(const QImage &image, QSize size)
 }
 
 } // namespace
-
-// --- HoverScaleButton --------------------------------------------------------------------------
-
-HoverScaleButton::HoverScaleButton(double diameter, QColor fill, double symbolSize, QWidget *parent)
-    : QAbstractButton(parent), m_diameter(diameter), m_fill(fill), m_symbolSize(symbolSize), m_hover(1.12)
-{
-    // Room for the grown circle.
-    const int side = int(std::ceil(diameter * m_hover.scale())) + 1;
-    setFixedSize(side, side);
-    setMouseTracking(true);
-    setCursor(Qt::ArrowCursor);
-    connect(&m_hover, &HoverScaleModifier::changed, this, qOverload<>(&QWidget::update));
-}
-
-bool HoverScaleButton::hitButton(const QPoint &pos) const
-{
-    const QPointF d = QPointF(pos) - circleCentre();
-    return std::hypot(d.x(), d.y()) <= m_diameter / 2;
-}
-
-void HoverScaleButton::mouseMoveEvent(QMouseEvent *event)
-{
-    // Hover follows the button's own frame, not the grown circle.
-    const QPointF d = event->position() - circleCentre();
-    m_hover.setHovering(std::abs(d.x()) <= m_diameter / 2 && std::abs(d.y()) <= m_diameter / 2);
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void HoverScaleButton::leaveEvent(QEvent *event)
-{
-    m_hover.setHovering(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void HoverScaleButton::setContentOpacity(double opacity)
-{
-    m_opacity = opacity;
-    update();
-}
-
-void HoverScaleButton::paintEvent(QPaintEvent *)
-{
-    if (m_opacity <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double scale = m_hover.currentScale();
-    painter.translate(circleCentre());
-    painter.scale(scale, scale);
-    painter.setOpacity(m_opacity * (isDown() ? 0.7 : 1.0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_fill);
-    painter.drawEllipse(QPointF(0, 0), m_diameter / 2, m_diameter / 2);
-    const QRectF box(-m_symbolSize / 2, -m_symbolSize / 2, m_symbolSize, m_symbolSize);
-    drawSymbol(painter, TraySymbol::xmark, box, Qt::white, SymbolWeight::bold);
-}
-
-// --- TrayActionButton --------------------------------------------------------------------------
-
-TrayActionButton::TrayActionButton(TraySymbol symbol, const QString &title, QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol)
-{
-    setText(title);
-    setToolTip(title);
-    setAccessibleName(title);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void TrayActionButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
-        painter.setOpacity(0.55);
-    const TrayColors colors = TrayColors::from(palette());
-    // Symbol (15 points, semibold) above the title (10 points, medium), 3 points apart, centred.
-    // A title wider than the button (as some languages have them) takes down to 8 points, and is
-    // elided when even that is too wide.
-    const double room = width() - 4;
-    QFont titleFont = systemFont(10, QFont::Medium);
-    for (int size = 9; size >= 8 && QFontMetricsF(titleFont).horizontalAdvance(text()) > room; --size)
-        titleFont = systemFont(size, QFont::Medium);
-    const QFontMetricsF metrics(titleFont);
-    const double symbolSide = 15;
-    const double spacing = 3;
-    const double total = symbolSide + spacing + metrics.height();
-    const double top = (height() - total) / 2;
-    drawSymbol(painter, m_symbol, QRectF((width() - symbolSide) / 2, top, symbolSide, symbolSide),
-               colors.primaryLabel, SymbolWeight::semibold);
-    painter.setFont(titleFont);
-    painter.setPen(colors.primaryLabel);
-    painter.drawText(QRectF(0, top + symbolSide + spacing, width(), metrics.height()), Qt::AlignCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, room));
-}
-
-// --- AutosaveBadgeView -------------------------------------------------------------------------
-
-AutosaveBadgeView::AutosaveBadgeView(TrayClock clock, QWidget *parent)
-    : QWidget(parent), m_clock(std::move(clock))
-{
-    setFixedSize(int(countdownBadgeSide), int(countdownBadgeSide));
-    // Smooth enough for a ring 22 points across that drains over half a minute.
-    m_tick.setInterval(50);
-    connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-}
-
-void AutosaveBadgeView::setBadge(const AutosaveBadge &badge, const QDateTime &scheduledAt,
-                                 std::chrono::milliseconds delay)
-{
-    m_badge = badge;
-    m_scheduledAt = scheduledAt;
-    m_delay = delay;
-    setToolTip(badge.toolTip);
-    setVisible(badge.kind != AutosaveBadge::Kind::none);
-    if (badge.kind == AutosaveBadge::Kind::countdown)
-        m_tick.start();
-    else
-        m_tick.stop();
-    update();
-}
-
-double AutosaveBadgeView::progress() const
-{
-    if (m_badge.kind != AutosaveBadge::Kind::countdown)
-        return 0;
-    return countdownFraction(m_scheduledAt, m_delay, m_clock());
-}
-
-void AutosaveBadgeView::mousePressEvent(QMouseEvent *event)
-{
-    // The badge lies on the thumbnail: presses belong to it.
-    event->ignore();
-}
-
-void AutosaveBadgeView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TrayColors colors = TrayColors::from(palette());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.controlBackground);
-    if (m_badge.kind == AutosaveBadge::Kind::countdown) {
-        painter.drawEllipse(QRectF(0, 0, countdownBadgeSide, countdownBadgeSide));
-        const QRectF ring((countdownBadgeSide - ringSide) / 2, (countdownBadgeSide - ringSide) / 2, ringSide,
-                          ringSide);
-        QColor track = colors.primaryLabel;
-        track.setAlphaF(0.18f);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(track, ringLineWidth, Qt::SolidLine, Qt::FlatCap));
-        painter.drawEllipse(ring);
-        const double fraction = progress();
-        if (fraction > 0) {
-            // From twelve o'clock, clockwise.
-            painter.setPen(QPen(accentBlue(), ringLineWidth, Qt::SolidLine, Qt::RoundCap));
-            painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
-        }
-        const double clockSide = 9;
-        drawSymbol(
-            painter, TraySymbol::clock,
-            QRectF(ring.center() - QPointF(clockSide / 2, clockSide / 2), QSizeF(clockSide, clockSide)),
-            colors.secondaryLabel, SymbolWeight::bold);
-    } else if (m_badge.kind == AutosaveBadge::Kind::symbol) {
-        painter.drawEllipse(QRectF(0, 0, symbolBadgeSide, symbolBadgeSide));
-        const double side = 11;
-        drawSymbol(painter, m_badge.symbol,
-                   QRectF((symbolBadgeSide - side) / 2, (symbolBadgeSide - side) / 2, side, side),
-                   colors.tint(m_badge.tint), SymbolWeight::bold);
-    }
-}
-
-// --- CaptureTrayItemView -----------------------------------------------------------------------
 
 CaptureTrayItemView::CaptureTrayItemView(std::shared_ptr<CaptureItem> item, CaptureStore &store,
                                          TrayClock clock, QWidget *parent)

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "tray/spring.h"
+#include "tray/autosave_badge_view.h"
+#include "tray/hover_scale_button.h"
+#include "tray/tray_action_button.h"
 #include "tray/tray_layout.h"
 #include "tray/tray_style.h"
 
-#include <QAbstractButton>
-#include <QDateTime>
 #include <QImage>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,73 +18,6 @@ namespace lumisnap {
 
 class CaptureItem;
 class CaptureStore;
-
-// The time the countdown rings read; the system clock outside tests.
-using TrayClock = std::function<QDateTime()>;
-
-// A round button with a symbol that grows while the pointer is over it (the card's dismiss
-// button, the pinned panel's close button). Only the circle takes clicks.
-class HoverScaleButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    HoverScaleButton(double diameter, QColor fill, double symbolSize, QWidget *parent = nullptr);
-    HoverScaleModifier &hoverScale() { return m_hover; }
-    // The circle's centre in the widget (the widget leaves room for the grown circle).
-    QPointF circleCentre() const { return QRectF(rect()).center(); }
-    // Fades the whole button (it still takes clicks).
-    void setContentOpacity(double opacity);
-    double contentOpacity() const { return m_opacity; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    bool hitButton(const QPoint &pos) const override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    double m_diameter;
-    QColor m_fill;
-    double m_symbolSize;
-    double m_opacity = 1.0;
-    HoverScaleModifier m_hover;
-};
-
-// One of the card's four actions: a symbol above its title.
-class TrayActionButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    TrayActionButton(TraySymbol symbol, const QString &title, QWidget *parent = nullptr);
-    TraySymbol symbol() const { return m_symbol; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    TraySymbol m_symbol;
-};
-
-// The badge in a card's top-left corner: the countdown ring while an autosave is pending,
-// a symbol for the other states, nothing for a dismissed capture.
-class AutosaveBadgeView : public QWidget {
-    Q_OBJECT
-public:
-    AutosaveBadgeView(TrayClock clock, QWidget *parent = nullptr);
-    void setBadge(const AutosaveBadge &badge, const QDateTime &scheduledAt, std::chrono::milliseconds delay);
-    const AutosaveBadge &badge() const { return m_badge; }
-    // The share of the ring drawn now.
-    double progress() const;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    TrayClock m_clock;
-    AutosaveBadge m_badge;
-    QDateTime m_scheduledAt;
-    std::chrono::milliseconds m_delay{0};
-    QTimer m_tick;
-};
 
 // One capture in the tray: its thumbnail (drag it out), the autosave badge, the dismiss
 // button and the Edit, Copy, Save and Pin actions; the same actions in a context menu.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/capture_controllers.h"
-#include "tray/capture_tray_item_view.h"
 #include "tray/floating_panel.h"
+#include "tray/hover_scale_button.h"
 
 #include <QImage>
 #include <QObject>
