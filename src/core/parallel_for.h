@@ -24,7 +24,7 @@ inline int availableCores()
 // cores, at most `maxThreads` when that is positive.
 inline int threadsFor(long long pixels, int maxThreads = 0)
 {
-    if (pixels < 256 * 1024)
+    if (pixels < 256LL * 1024)
         return 1;
     const int cores = availableCores();
     return maxThreads > 0 ? std::min(maxThreads, cores) : cores;

@@ -217,7 +217,7 @@ Expected<Samples> makeSamples(const QImage &frame)
     std::array<int, Samples::sampleColumns> xs;
     for (int c = 0; c < Samples::sampleColumns; ++c) {
         const int reduced = c + (Samples::reducedColumns - Samples::sampleColumns) / 2;
-        xs[c] = int(qint64(2 * reduced + 1) * width / (2 * Samples::reducedColumns));
+        xs[c] = int(qint64(2 * reduced + 1) * width / qint64(2 * Samples::reducedColumns));
     }
 
     Samples samples;

@@ -12,12 +12,10 @@
 #include <array>
 #include <optional>
 
-namespace lumisnap {
-
 // Where the parts of a selection overlay go. Everything is in the overlay's own coordinates:
 // points, origin at the top-left corner of the screen, y down. "Below" means towards the bottom
 // of the screen.
-namespace overlay {
+namespace lumisnap::overlay {
 
 inline constexpr double dimmingOpacity = 0.32;
 
@@ -115,5 +113,4 @@ struct OverlayFrame {
 // the area whose dimming changes, the badges, loupes, readouts and crosshair lines of both.
 QRegion changedRegion(const OverlayFrame &before, const OverlayFrame &after, const QSizeF &viewSize);
 
-} // namespace overlay
-} // namespace lumisnap
+} // namespace lumisnap::overlay

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ranges>
 #include <vector>
 
 namespace lumisnap {
@@ -135,8 +134,8 @@ QList<PlatformWindow> X11Platform::windows() const
 
     std::vector<WindowQuery> queries;
     queries.reserve(order.size());
-    for (const auto window : std::views::reverse(order))
-        queries.emplace_back(c, atoms, root, window);
+    for (std::size_t i = order.size(); i-- > 0;)
+        queries.emplace_back(c, atoms, root, order[i]);
     for (const WindowQuery &query : queries) {
         auto info = query.collect(c, atoms);
         // Without a window manager only mapped top-level windows count.
