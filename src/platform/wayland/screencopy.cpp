@@ -206,6 +206,35 @@ struct Frame {
     }
 };
 
+// The copied frames, converted and put together into the picture of `logicalRect`.
+Expected<QImage> pictureFromFrames(const std::vector<std::unique_ptr<Frame>> &frames,
+                                   const QRect &logicalRect, int scale)
+{
+    QList<QImage> images;
+    for (const auto &frame : frames) {
+        if (!frame->ready)
+            return frame->failed ? ScreencopyError::failed : ScreencopyError::unsupportedFormat;
+        if (!frameToRgb32InPlace(static_cast<uchar *>(frame->shm.data), frame->format, frame->width,
+                                 frame->height, frame->stride, frame->yInverted))
+            return ScreencopyError::unsupportedFormat;
+        QImage image = frame->shm.takeImage(frame->width, frame->height, frame->stride);
+        const QSize size = frame->part.size() * scale;
+        if (image.size() != size)
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        images.append(image);
+    }
+    // The rectangle on one output: that frame is the picture.
+    if (frames.size() == 1 && frames.front()->part == logicalRect)
+        return images.front();
+    QImage picture(logicalRect.size() * scale, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    for (size_t i = 0; i < frames.size(); ++i)
+        painter.drawImage((frames[i]->part.topLeft() - logicalRect.topLeft()) * scale, images[qsizetype(i)]);
+    painter.end();
+    return picture;
+}
+
 } // namespace
 
 struct WlrScreencopy::Connection {
@@ -500,29 +529,7 @@ Expected<QImage> WlrScreencopy::grab(const QRect &logicalRect, std::chrono::mill
         return ScreencopyError::failed;
 
     qCDebug(logPortal) << frames.size() << "frames copied in" << elapsed.elapsed() << "ms";
-    QList<QImage> images;
-    for (const auto &frame : frames) {
-        if (!frame->ready)
-            return frame->failed ? ScreencopyError::failed : ScreencopyError::unsupportedFormat;
-        if (!frameToRgb32InPlace(static_cast<uchar *>(frame->shm.data), frame->format, frame->width,
-                                 frame->height, frame->stride, frame->yInverted))
-            return ScreencopyError::unsupportedFormat;
-        QImage image = frame->shm.takeImage(frame->width, frame->height, frame->stride);
-        const QSize size = frame->part.size() * scale;
-        if (image.size() != size)
-            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        images.append(image);
-    }
-    // The rectangle on one output: that frame is the picture.
-    if (frames.size() == 1 && frames.front()->part == logicalRect)
-        return images.front();
-    QImage picture(logicalRect.size() * scale, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    QPainter painter(&picture);
-    for (size_t i = 0; i < frames.size(); ++i)
-        painter.drawImage((frames[i]->part.topLeft() - logicalRect.topLeft()) * scale, images[qsizetype(i)]);
-    painter.end();
-    return picture;
+    return pictureFromFrames(frames, logicalRect, scale);
 }
 
 } // namespace lumisnap
