@@ -1,23 +1,13 @@
 #include "platform/wayland/desktop_picture.h"
 #include "platform/wayland/kwin_screenshot.h"
+#include "support/images.h"
 
 #include <QTest>
 
 using namespace lumisnap;
+using lumisnap::testing::patternImage;
 
 namespace {
-
-// Every pixel differs from its neighbours in each channel.
-QImage patternImage(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y,
-                           qRgb((x * 37 + y) & 0xff, (y * 53 + x * 3) & 0xff, (x * 11 + y * 7 + 5) & 0xff));
-    }
-    return image;
-}
 
 // `image` in `format`, its rows `padding` bytes longer than its pixels, as KWin writes it into the
 // pipe, with the layout it answers.

@@ -1,10 +1,12 @@
 #include "platform/wayland/screencopy.h"
+#include "support/images.h"
 
 #include <QTest>
 
 #include <cstdint>
 
 using namespace lumisnap;
+using lumisnap::testing::patternImage;
 
 namespace {
 
@@ -20,18 +22,6 @@ constexpr std::uint32_t xrgb8888 = 1;
 constexpr std::uint32_t xbgr8888 = fourcc('X', 'B', '2', '4');
 constexpr std::uint32_t abgr8888 = fourcc('A', 'B', '2', '4');
 constexpr std::uint32_t rgb565 = fourcc('R', 'G', '1', '6');
-
-// Every pixel differs from its neighbours in each channel.
-QImage patternImage(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y,
-                           qRgb((x * 37 + y) & 0xff, (y * 53 + x * 3) & 0xff, (x * 11 + y * 7 + 5) & 0xff));
-    }
-    return image;
-}
 
 // `image` as a compositor lays it out in memory: each pixel's bytes in the format's order
 // (little-endian words: XRGB8888 is B, G, R, X in memory), rows `stride` bytes apart, from the
