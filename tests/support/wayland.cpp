@@ -6,11 +6,13 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstring>
@@ -127,12 +129,15 @@ QStringList picturesUnder(const QString &dir)
     return found;
 }
 
-NativeWaylandWindow::NativeWaylandWindow(const QString &executable, int tint)
+NativeWaylandWindow::NativeWaylandWindow(const QString &executable, int tint, QSize size)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     m_process.setProcessEnvironment(environment);
-    m_process.start(executable, {QStringLiteral("--native-wayland-window"), QString::number(tint)});
+    QStringList arguments{QStringLiteral("--native-wayland-window"), QString::number(tint)};
+    if (size.isValid())
+        arguments << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    m_process.start(executable, arguments);
     m_process.waitForStarted();
 }
 
@@ -147,15 +152,94 @@ NativeWaylandWindow::~NativeWaylandWindow()
 
 std::optional<int> runNativeWaylandWindow(int &argc, char **argv)
 {
-    if (argc != 3 || std::strcmp(argv[1], "--native-wayland-window") != 0)
+    if ((argc != 3 && argc != 4) || std::strcmp(argv[1], "--native-wayland-window") != 0)
         return std::nullopt;
     const int tint = std::atoi(argv[2]);
+    const QStringList size = argc == 4 ? QString::fromLatin1(argv[3]).split(QLatin1Char('x')) : QStringList();
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("wayland"))
         return 2;
+    if (size.size() == 2) {
+        PatternWindow window(pattern(QSize(size[0].toInt(), size[1].toInt()), tint));
+        window.setFixedSize(window.image().size());
+        window.show();
+        return execUntilInputCloses(app);
+    }
     PatternWindow window(pattern(QGuiApplication::primaryScreen()->size(), tint));
     window.showFullScreen();
     return execUntilInputCloses(app);
+}
+
+namespace {
+
+const QString mutterRemoteDesktop = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+
+} // namespace
+
+MutterRemoteInput::MutterRemoteInput()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(mutterRemoteDesktop, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                       mutterRemoteDesktop, QStringLiteral("CreateSession")),
+        QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qWarning() << "Mutter's remote desktop gave no session:" << reply.errorMessage();
+        return;
+    }
+    m_session = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+    if (!call(QStringLiteral("Start"), {}))
+        m_session.clear();
+}
+
+MutterRemoteInput::~MutterRemoteInput()
+{
+    if (isValid())
+        call(QStringLiteral("Stop"), {});
+}
+
+bool MutterRemoteInput::call(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        mutterRemoteDesktop, m_session, mutterRemoteDesktop + QStringLiteral(".Session"), method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qWarning() << "Mutter's remote desktop refused" << method << reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool MutterRemoteInput::key(quint32 keysym, const QList<quint32> &modifiers)
+{
+    bool ok = true;
+    for (const quint32 modifier : modifiers)
+        ok = call(QStringLiteral("NotifyKeyboardKeysym"), {modifier, true}) && ok;
+    // As fingers do: GTK 4's dialogs took a key that came in the same moment as its Alt for the
+    // plain key.
+    if (!modifiers.isEmpty())
+        QTest::qWait(100);
+    ok = call(QStringLiteral("NotifyKeyboardKeysym"), {keysym, true}) && ok;
+    ok = call(QStringLiteral("NotifyKeyboardKeysym"), {keysym, false}) && ok;
+    for (auto modifier = modifiers.crbegin(); modifier != modifiers.crend(); ++modifier)
+        ok = call(QStringLiteral("NotifyKeyboardKeysym"), {*modifier, false}) && ok;
+    return ok;
+}
+
+bool MutterRemoteInput::movePointerBy(double dx, double dy)
+{
+    return call(QStringLiteral("NotifyPointerMotionRelative"), {dx, dy});
+}
+
+bool MutterRemoteInput::click(int button)
+{
+    return call(QStringLiteral("NotifyPointerButton"), {button, true}) &&
+           call(QStringLiteral("NotifyPointerButton"), {button, false});
+}
+
+bool MutterRemoteInput::wheel(int steps)
+{
+    return call(QStringLiteral("NotifyPointerAxisDiscrete"), {0u, steps});
 }
 
 } // namespace lumisnap::testing

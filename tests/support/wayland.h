@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+#include <QSize>
+
 #include <optional>
 
 namespace lumisnap::testing {
@@ -32,12 +35,13 @@ QStringList compositorPictureCommand();
 QStringList picturesUnder(const QString &dir);
 
 // A window of a native Wayland client: this test's own executable, started again with
-// `--native-wayland-window TINT` on Qt's Wayland platform, showing pattern(screen size, TINT)
-// full screen. The executable's main() hands that option to runNativeWaylandWindow(). The
+// `--native-wayland-window TINT [WxH]` on Qt's Wayland platform, showing pattern(screen size, TINT)
+// full screen, or, given a `size`, pattern(size, TINT) in a frameless window of that size placed
+// by the compositor. The executable's main() hands that option to runNativeWaylandWindow(). The
 // window closes with this object.
 class NativeWaylandWindow {
 public:
-    NativeWaylandWindow(const QString &executable, int tint);
+    NativeWaylandWindow(const QString &executable, int tint, QSize size = QSize());
     ~NativeWaylandWindow();
     NativeWaylandWindow(const NativeWaylandWindow &) = delete;
     NativeWaylandWindow &operator=(const NativeWaylandWindow &) = delete;
@@ -52,5 +56,31 @@ private:
 // The helper's side: when the arguments ask for a native Wayland window, shows it until standard
 // input closes and returns the exit status; nullopt when they do not.
 std::optional<int> runNativeWaylandWindow(int &argc, char **argv);
+
+// Input as a user of a GNOME Shell session gives it, through Mutter's remote desktop interface
+// (org.gnome.Mutter.RemoteDesktop): keys reach the focused window, native Wayland ones and the
+// shell's own dialogs included. Mutter places the pointer absolutely only within a screen cast,
+// so the pointer moves relatively. The session ends with this object.
+class MutterRemoteInput {
+public:
+    MutterRemoteInput();
+    ~MutterRemoteInput();
+    MutterRemoteInput(const MutterRemoteInput &) = delete;
+    MutterRemoteInput &operator=(const MutterRemoteInput &) = delete;
+
+    // Whether the session was created and started.
+    bool isValid() const { return !m_session.isEmpty(); }
+    // Presses and releases the key of X keysym `keysym` while the `modifiers` (keysyms) are held.
+    bool key(quint32 keysym, const QList<quint32> &modifiers = {});
+    bool movePointerBy(double dx, double dy);
+    // Presses and releases a pointer button (a Linux input code: BTN_LEFT is 0x110).
+    bool click(int button = 0x110);
+    // Turns the vertical wheel by `steps` detents; positive ones scroll the content down.
+    bool wheel(int steps);
+
+private:
+    bool call(const QString &method, const QVariantList &arguments);
+    QString m_session;
+};
 
 } // namespace lumisnap::testing

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
@@ -82,6 +83,44 @@ QRect swayWindowRect(const std::function<bool(const QJsonObject &)> &matches)
         return {};
     };
     return find(tree.object());
+}
+
+// Where `needle` shows whole in `haystack`; none when it does not.
+std::optional<QPoint> findPicture(const QImage &haystack, const QImage &needle)
+{
+    const QRgb first = needle.pixel(0, 0);
+    for (int y = 0; y + needle.height() <= haystack.height(); ++y) {
+        for (int x = 0; x + needle.width() <= haystack.width(); ++x) {
+            if (haystack.pixel(x, y) == first &&
+                haystack.copy(x, y, needle.width(), needle.height()) == needle)
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+// The middle of the button that GNOME fills with its accent blue (a dialog's suggested action):
+// the rows of `shown` where at least 20 pixels in a row have that one colour; none when no row
+// has. A pattern never repeats a pixel in a row.
+std::optional<QPoint> suggestedButton(const QImage &shown)
+{
+    const auto isAccent = [](QRgb c) {
+        return std::abs(qRed(c) - 0x35) < 8 && std::abs(qGreen(c) - 0x84) < 8 &&
+               std::abs(qBlue(c) - 0xe4) < 8;
+    };
+    QRect button;
+    for (int y = 0; y < shown.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            run = isAccent(c) && x > 0 && c == shown.pixel(x - 1, y) ? run + 1 : 0;
+            if (run >= 20)
+                button |= QRect(x - run, y, run + 1, 1);
+        }
+    }
+    if (button.isNull())
+        return std::nullopt;
+    return button.center();
 }
 
 // Everything the portal or the compositor could leave behind: the wlroots portal writes
@@ -408,6 +447,82 @@ private Q_SLOTS:
         const QImage saved = pixelsOf(QImage(files.first()));
         QCOMPARE(saved.size(), rect.size());
         QVERIFY(saved == shown->copy(rect));
+    }
+
+    // On GNOME, Capture Window hands over to the desktop's screenshot dialog, where the user
+    // chooses the current window and shares its picture: the capture is that window exactly as
+    // it draws itself and as the compositor shows it. The dialog is answered through Mutter's
+    // remote desktop input, as a user's keyboard and mouse would.
+    void desktopDialogPickSavesTheFocusedWindow()
+    {
+        QVERIFY2(waylandCompositor() == QLatin1String("gnome"), "run me in a GNOME session");
+        constexpr quint32 altKey = 0xffe9;
+        constexpr quint32 wKey = 0x77;
+        MutterRemoteInput input;
+        QVERIFY(input.isValid());
+        const QSize screen = m_screen.size();
+        // Clicks where a user would: GNOME places the pointer absolutely only within a screen cast,
+        // so from the bottom-right corner (the top-left one opens the overview).
+        const auto clickAt = [&](QPoint p) {
+            return input.movePointerBy(4 * screen.width(), 4 * screen.height()) &&
+                   input.movePointerBy(p.x() - (screen.width() - 1), p.y() - (screen.height() - 1)) &&
+                   input.click();
+        };
+        // Out of the way of the window the compositor places.
+        m_xwayland->hide();
+        const auto restore = qScopeGuard([&] { m_xwayland->show(); });
+
+        const QImage content = pattern(QSize(400, 300), 120);
+        NativeWaylandWindow window(QCoreApplication::applicationFilePath(), 120, content.size());
+        QVERIFY(window.isRunning());
+        std::optional<QImage> before;
+        QVERIFY2(waitUntil([&] { return (before = compositorPicture()) && findPicture(*before, content); }),
+                 window.log().constData());
+        QVERIFY(waitUntilStill([&] { return before = compositorPicture(); }));
+        const QStringList leftBefore = picturesLeftBehind();
+
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        const LumisnapSession::Result pick = session->run({QStringLiteral("window")});
+        QVERIFY2(pick.exitCode == 0, pick.err.constData());
+        // The dialog opens on its options.
+        std::optional<QImage> options;
+        QVERIFY2(waitUntil([&] { return (options = compositorPicture()) && *options != *before; }),
+                 session->instanceLog().constData());
+        QVERIFY(waitUntilStill([&] { return options = compositorPicture(); }));
+        QVERIFY(input.key(wKey, {altKey})); // Grab the current _window
+        std::optional<QImage> windowChosen;
+        QVERIFY(waitUntil([&] { return (windowChosen = compositorPicture()) && *windowChosen != *options; }));
+        QVERIFY(waitUntilStill([&] { return windowChosen = compositorPicture(); }));
+        const std::optional<QPoint> take = suggestedButton(*windowChosen);
+        QVERIFY(take);
+        QVERIFY(clickAt(*take));
+        // The dialog hides while the shell takes the picture, then asks to share it.
+        std::optional<QImage> share;
+        QVERIFY(waitUntil([&] {
+            return (share = compositorPicture()) && *share != *windowChosen && *share != *before &&
+                   suggestedButton(*share);
+        }));
+        QVERIFY(waitUntilStill([&] { return share = compositorPicture(); }));
+        const std::optional<QPoint> accept = suggestedButton(*share);
+        QVERIFY(accept);
+        QVERIFY(clickAt(*accept));
+
+        // The picture becomes a capture, which quitting saves.
+        QVERIFY2(waitUntil([&] { return session->run({QStringLiteral("tray")}).exitCode == 0; }),
+                 session->instanceLog().constData());
+        QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session->waitForInstanceToEnd());
+        const QStringList files = session->waitForFiles(session->downloads(), 1);
+        QCOMPARE(files.size(), 1);
+        const QImage saved = pixelsOf(QImage(files.first()));
+        QCOMPARE(saved.size(), content.size());
+        QVERIFY(saved == content);
+        // As the compositor shows it, and nothing of the desktop's picture stays behind.
+        std::optional<QImage> after;
+        QVERIFY(waitUntilStill([&] { return after = compositorPicture(); }));
+        QVERIFY(findPicture(*after, saved));
+        QCOMPARE(picturesLeftBehind(), leftBefore);
     }
 
     // With no tray host (sway without a bar), the program says how to capture without one, once,
