@@ -26,8 +26,9 @@ QString ErrorTraits<RemoteDesktopError>::message(RemoteDesktopError error)
             "lumisnap::RemoteDesktopPortal",
             "The desktop offers no remote desktop service (xdg-desktop-portal).");
     case RemoteDesktopError::refused:
-        return QCoreApplication::translate("lumisnap::RemoteDesktopPortal",
-                                           "The desktop was not allowed to let Lumisnap use the pointer.");
+        return QCoreApplication::translate(
+            "lumisnap::RemoteDesktopPortal",
+            "Lumisnap was not allowed to use the pointer, so it cannot turn the wheel.");
     case RemoteDesktopError::noPointer:
         return QCoreApplication::translate("lumisnap::RemoteDesktopPortal",
                                            "The desktop allowed remote control without the pointer.");
