@@ -533,6 +533,13 @@ Optionen:
     </message>
 </context>
 <context>
+    <name>lumisnap::KWinScreenShot</name>
+    <message>
+        <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>
+        <translation>KWin erlaubt einem Programm Bildschirmfotos nur, wenn sein installierter Desktop-Eintrag danach fragt, und dieses Lumisnap hat keinen (das Paket installiert /usr/share/applications/io.lumisnap.Lumisnap.desktop, dessen Exec /usr/bin/lumisnap nennt). Installieren Sie Lumisnap aus seinem Paket oder installieren Sie das Debian-Paket xdg-desktop-portal-kde, und melden Sie sich dann ab und wieder an.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::NoTrayNotice</name>
     <message>
         <source>Lumisnap is running without a tray icon</source>
@@ -592,6 +599,33 @@ Optionen:
     </message>
 </context>
 <context>
+    <name>lumisnap::RemoteDesktopPortal</name>
+    <message>
+        <source>The desktop offers no remote desktop service (xdg-desktop-portal).</source>
+        <translation>Der Desktop bietet keinen Fernsteuerungsdienst (xdg-desktop-portal).</translation>
+    </message>
+    <message>
+        <source>Lumisnap was not allowed to use the pointer, so it cannot turn the wheel.</source>
+        <translation>Lumisnap durfte den Mauszeiger nicht verwenden und kann daher das Mausrad nicht drehen.</translation>
+    </message>
+    <message>
+        <source>The desktop allowed remote control without the pointer.</source>
+        <translation>Der Desktop hat die Fernsteuerung ohne den Mauszeiger erlaubt.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s remote desktop service did not answer in time.</source>
+        <translation>Der Fernsteuerungsdienst des Desktops hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s remote desktop service failed.</source>
+        <translation>Der Fernsteuerungsdienst des Desktops ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The desktop has ended Lumisnap&apos;s use of the pointer.</source>
+        <translation>Der Desktop hat Lumisnaps Zugriff auf den Mauszeiger beendet.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::ScreenAccess</name>
     <message>
         <source>Not Now</source>
@@ -600,13 +634,6 @@ Optionen:
     <message>
         <source>OK</source>
         <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>lumisnap::KWinScreenShot</name>
-    <message>
-        <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>
-        <translation>KWin erlaubt einem Programm Bildschirmfotos nur, wenn sein installierter Desktop-Eintrag danach fragt, und dieses Lumisnap hat keinen (das Paket installiert /usr/share/applications/io.lumisnap.Lumisnap.desktop, dessen Exec /usr/bin/lumisnap nennt). Installieren Sie Lumisnap aus seinem Paket oder installieren Sie das Debian-Paket xdg-desktop-portal-kde, und melden Sie sich dann ab und wieder an.</translation>
     </message>
 </context>
 <context>

@@ -534,6 +534,13 @@ Options&#xa0;:
     </message>
 </context>
 <context>
+    <name>lumisnap::KWinScreenShot</name>
+    <message>
+        <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>
+        <translation>KWin ne laisse un programme faire des captures d’écran que si son entrée de bureau installée le demande, et ce Lumisnap n’en a pas (le paquet installe /usr/share/applications/io.lumisnap.Lumisnap.desktop, dont l’Exec nomme /usr/bin/lumisnap). Installez Lumisnap depuis son paquet, ou installez le paquet Debian xdg-desktop-portal-kde, puis fermez la session et rouvrez-la.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::NoTrayNotice</name>
     <message>
         <source>Lumisnap is running without a tray icon</source>
@@ -593,6 +600,33 @@ Options&#xa0;:
     </message>
 </context>
 <context>
+    <name>lumisnap::RemoteDesktopPortal</name>
+    <message>
+        <source>The desktop offers no remote desktop service (xdg-desktop-portal).</source>
+        <translation>Le bureau n&apos;offre aucun service de bureau à distance (xdg-desktop-portal).</translation>
+    </message>
+    <message>
+        <source>Lumisnap was not allowed to use the pointer, so it cannot turn the wheel.</source>
+        <translation>Lumisnap n&apos;a pas été autorisé à utiliser le pointeur ; il ne peut donc pas tourner la molette.</translation>
+    </message>
+    <message>
+        <source>The desktop allowed remote control without the pointer.</source>
+        <translation>Le bureau a autorisé le contrôle à distance sans le pointeur.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s remote desktop service did not answer in time.</source>
+        <translation>Le service de bureau à distance n&apos;a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s remote desktop service failed.</source>
+        <translation>Le service de bureau à distance a échoué.</translation>
+    </message>
+    <message>
+        <source>The desktop has ended Lumisnap&apos;s use of the pointer.</source>
+        <translation>Le bureau a mis fin à l&apos;utilisation du pointeur par Lumisnap.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::ScreenAccess</name>
     <message>
         <source>Not Now</source>
@@ -601,13 +635,6 @@ Options&#xa0;:
     <message>
         <source>OK</source>
         <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>lumisnap::KWinScreenShot</name>
-    <message>
-        <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>
-        <translation>KWin ne laisse un programme faire des captures d’écran que si son entrée de bureau installée le demande, et ce Lumisnap n’en a pas (le paquet installe /usr/share/applications/io.lumisnap.Lumisnap.desktop, dont l’Exec nomme /usr/bin/lumisnap). Installez Lumisnap depuis son paquet, ou installez le paquet Debian xdg-desktop-portal-kde, puis fermez la session et rouvrez-la.</translation>
     </message>
 </context>
 <context>
