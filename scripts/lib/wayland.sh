@@ -197,6 +197,17 @@ CONF
   # The wlroots portal needs pipewire, even for screenshots.
   as_session_user pipewire >"$WAYLAND_DIR/pipewire.log" 2>&1 &
   wait_until 5 test -S "$XDG_RUNTIME_DIR/pipewire-0" || wayland_log "pipewire did not start"
+  [ -z "${WAYLAND_SECOND_OUTPUT:-}" ] || wayland_add_sway_output "$size" "$WAYLAND_SECOND_OUTPUT"
+}
+
+# wayland_add_sway_output FIRST_SIZE WxH@SCALE: a second headless output, HEADLESS-2, of that
+# mode and scale, right of the first one with their tops aligned.
+wayland_add_sway_output() {
+  local first=$1 mode=${2%@*} scale=1
+  [[ $2 == *@* ]] && scale=${2#*@}
+  as_session_user swaymsg create_output >/dev/null || { wayland_log "sway could not add an output"; return 1; }
+  as_session_user swaymsg output HEADLESS-2 pos "${first%x*}" 0 res "$mode" scale "$scale" bg '#3b4252' solid_color \
+    >/dev/null || { wayland_log "sway could not set up HEADLESS-2 as $2"; return 1; }
 }
 
 # --- GNOME Shell -----------------------------------------------------------------------------
@@ -302,6 +313,11 @@ wayland_start() {
     return 1
   fi
   wayland_step "Xwayland"
+  if [ -n "${WAYLAND_SECOND_OUTPUT:-}" ] &&
+    ! wait_until 10 as_session_user bash -c 'xrandr --listmonitors | grep -q "^Monitors: 2"'; then
+    wayland_log "Xwayland does not show the second output"
+    return 1
+  fi
   # An absolute path: the socket is found whatever XDG_RUNTIME_DIR a program is given.
   export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
   if [ -n "$permission" ]; then

@@ -1,6 +1,7 @@
 #include "app/capture_spool.h"
 
 #include "core/logging.h"
+#include "core/parallel_for.h"
 #include "core/png_encoder.h"
 
 #include <QDir>
@@ -215,8 +216,10 @@ std::optional<Error> CaptureSpool::writeFiles(const QString &name, Unwritten fil
     // one interrupted.
     Expected<void> written = writeFile(name + sideSuffix, files.side);
     if (written && files.image) {
+        // One core fewer than the machine has: the interface keeps one for itself while a
+        // capture is written, rather than waiting for an encoding thread's turn to end.
         if (files.png.isEmpty())
-            files.png = encodePng(*files.image);
+            files.png = encodePng(*files.image, {}, std::max(1, availableCores() - 1));
         written = files.png.isEmpty() ? Expected<void>(Error::system(QCoreApplication::translate(
                                             "lumisnap::CaptureSpool", "the capture has no pixels")))
                                       : writeFile(name + imageSuffix, files.png);

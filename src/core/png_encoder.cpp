@@ -570,7 +570,7 @@ private:
 
 } // namespace
 
-QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
+QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows, int maxThreads)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return {};
@@ -578,8 +578,10 @@ QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
     // all their rows.
     if (waitForRows && (image.hasAlphaChannel() || needsConversion(image)) && !waitForRows(image.height()))
         return {};
+    // The bands follow the machine's cores, so that the bytes do not depend on the threads.
     const int cores = availableCores();
-    const Source source = prepare(image, cores);
+    const int threads = maxThreads > 0 ? std::min(maxThreads, cores) : cores;
+    const Source source = prepare(image, threads);
     if (source.image.isNull())
         return {};
     const int width = source.image.width();
@@ -604,8 +606,8 @@ QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows)
     const BandWriter writer(source, bandCount, waitForRows);
     // Every band but the last is sealed by the thread that wrote it, while it is in the cache; the
     // last one ends with the checksum of all of them.
-    std::vector<Workspace> spaces(size_t(std::min(cores, bandCount)));
-    parallelFor(bandCount, cores, [&](int i, int thread) {
+    std::vector<Workspace> spaces(size_t(std::min(threads, bandCount)));
+    parallelFor(bandCount, threads, [&](int i, int thread) {
         Band &band = bands[size_t(i)];
         writer.write(i, band, spaces[size_t(thread)]);
         if (band.ok && i != bandCount - 1)

@@ -14,6 +14,8 @@ using WaitForRows = std::function<bool(int rows)>;
 // without pixels. Any PNG decoder reads back exactly the image's pixels (straight alpha, 8 bits
 // per channel). With `waitForRows`, the image may still be arriving from the top down: each part
 // is encoded once its rows are final, and nothing is returned when they never become final.
-QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows = {});
+// The work runs on up to `maxThreads` threads (the calling one included; every core when 0). The
+// bytes are the same whatever the number of threads.
+QByteArray encodePng(const QImage &image, const WaitForRows &waitForRows = {}, int maxThreads = 0);
 
 } // namespace lumisnap

@@ -1,10 +1,13 @@
 // kill -9 at random points of a burst of captures that save themselves: no file is ever cut
-// short, and every capture taken more than a second before the kill is in Downloads or comes
-// back from the spool at the next start.
+// short, and every capture that was in the spool or in Downloads before the kill is in Downloads
+// or comes back from the spool at the next start. Each kill comes a random time after a random
+// capture of the burst has reached the spool, so that every trial has captures at stake however
+// slowly the machine runs.
 #include "png_check.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QProcess>
@@ -17,12 +20,15 @@ using lumisnap::testing::isCompletePngFile;
 
 namespace {
 
-constexpr qint64 safeAfterMs = 1000;
+constexpr int burstCount = 20;
+// Far beyond any spool write, even under sanitizers on a loaded machine: reached only when the
+// spool does not write at all.
+constexpr qint64 spoolDeadlineMs = 120000;
 
 struct Taken {
     int index;
     QString id;
-    qint64 seenAtMs; // when the test read the line: the capture was taken no later
+    bool inSpool = false; // seen under its own name in the spool before the kill
 };
 
 } // namespace
@@ -43,33 +49,63 @@ private Q_SLOTS:
             const QString spool = home.filePath(QStringLiteral("state/lumisnap"));
             QProcess burst;
             burst.start(QStringLiteral(SPOOL_BURST),
-                        {QStringLiteral("burst"), downloads, spool, QStringLiteral("20"),
+                        {QStringLiteral("burst"), downloads, spool, QString::number(burstCount),
                          QStringLiteral("100"), QStringLiteral("400"), QStringLiteral("1280"),
                          QStringLiteral("800")});
             QVERIFY(burst.waitForStarted());
-            const qint64 killAt = 300 + qint64(random.bounded(3700));
-            QElapsedTimer clock;
-            clock.start();
+            // The kill comes this long after this capture is in the spool.
+            const int target = int(random.bounded(burstCount));
+            const qint64 killAfter = qint64(random.bounded(2500));
             QList<Taken> captures;
             QStringList problems;
-            const auto readLines = [&](qint64 seenAt) {
+            const auto readLines = [&] {
                 while (burst.canReadLine()) {
                     const QStringList words =
                         QString::fromUtf8(burst.readLine()).trimmed().split(QLatin1Char(' '));
                     if (words.value(0) == QLatin1String("taken"))
-                        captures << Taken{words.value(1).toInt(), words.value(2), seenAt};
+                        captures << Taken{words.value(1).toInt(), words.value(2)};
                     else
                         problems << words.join(QLatin1Char(' '));
                 }
             };
-            while (clock.elapsed() < killAt) {
-                burst.waitForReadyRead(
-                    int(std::max<qint64>(1, std::min<qint64>(20, killAt - clock.elapsed()))));
-                readLines(clock.elapsed());
+            const auto lookInSpool = [&] {
+                for (Taken &capture : captures) {
+                    if (!capture.inSpool)
+                        capture.inSpool =
+                            QFile::exists(QDir(spool).filePath(capture.id + QStringLiteral(".png")));
+                }
+            };
+            // A capture saved before its spool write came is never written there.
+            QHash<QString, int> savedBeforeKill; // file name: capture index
+            const auto lookInDownloads = [&] {
+                for (const QFileInfo &file :
+                     QDir(downloads).entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
+                    if (!savedBeforeKill.contains(file.fileName()) && isCompletePngFile(file.filePath()))
+                        savedBeforeKill.insert(file.fileName(), qRed(QImage(file.filePath()).pixel(0, 0)));
+                }
+            };
+            const auto targetSafe = [&] {
+                return std::any_of(captures.cbegin(), captures.cend(),
+                                   [&](const Taken &c) { return c.index == target && c.inSpool; }) ||
+                       std::find(savedBeforeKill.cbegin(), savedBeforeKill.cend(), target) !=
+                           savedBeforeKill.cend();
+            };
+            QElapsedTimer clock;
+            clock.start();
+            qint64 killAt = -1;
+            while (killAt < 0 || clock.elapsed() < killAt) {
+                burst.waitForReadyRead(5);
+                readLines();
+                lookInSpool();
+                lookInDownloads();
+                if (killAt < 0 && targetSafe())
+                    killAt = clock.elapsed() + killAfter;
+                QVERIFY2(burst.state() == QProcess::Running, burst.readAllStandardError().constData());
+                QVERIFY2(killAt >= 0 || clock.elapsed() < spoolDeadlineMs,
+                         qPrintable(QStringLiteral("capture %1 never reached the spool").arg(target)));
             }
             burst.kill(); // SIGKILL
             QVERIFY(burst.waitForFinished());
-            readLines(killAt);
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 
             // No file under its own name is cut short.
@@ -105,17 +141,20 @@ private Q_SLOTS:
                 // Saved just before the kill, before the spool let it go: it will be saved again.
                 if (back.contains(capture.id) && saved.contains(capture.index))
                     ++twice;
-                if (capture.seenAtMs > killAt - safeAfterMs)
+                const bool savedEarlier = std::find(savedBeforeKill.cbegin(), savedBeforeKill.cend(),
+                                                    capture.index) != savedBeforeKill.cend();
+                if (!capture.inSpool && !savedEarlier)
                     continue;
                 ++due;
                 if (!back.contains(capture.id) && !saved.contains(capture.index)) {
                     ++lost;
-                    qWarning("trial %d: capture %d seen at %lld ms, kill at %lld ms: lost", trial,
-                             capture.index, capture.seenAtMs, killAt);
+                    qWarning("trial %d: capture %d was kept before the kill (%lld ms after capture %d "
+                             "was): lost",
+                             trial, capture.index, killAfter, target);
                 }
             }
         }
-        qInfo("%d trials: %d captures taken (%d more than a second before the kill), %d restored, %d in "
+        qInfo("%d trials: %d captures taken (%d of them kept before the kill), %d restored, %d in "
               "Downloads (%d of them restored too), %d cut short, %d lost",
               trials, taken, due, restored, inDownloads, twice, truncated, lost);
         QCOMPARE(truncated, 0);

@@ -1,4 +1,5 @@
 #include "core/incoming_image.h"
+#include "core/parallel_for.h"
 #include "core/png_encoder.h"
 
 #include <QPainter>
@@ -7,7 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace lumisnap;
@@ -133,6 +138,45 @@ private Q_SLOTS:
     }
 
     void nothingForAnImageWithoutPixels() { QVERIFY(encodePng(QImage()).isEmpty()); }
+
+    // Fewer threads change nothing in the file, and no more threads than allowed take part.
+    void keepsToTheThreadsItIsGiven_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("maxThreads");
+        const QImage opaque = busyImage({1999, 1201}, QImage::Format_RGB32, 12);
+        const QImage translucent = translucentImage({1200, 901}, QImage::Format_ARGB32);
+        QTest::newRow("opaque, one thread") << opaque << 1;
+        QTest::newRow("opaque, two threads") << opaque << 2;
+        QTest::newRow("translucent, two threads") << translucent << 2;
+    }
+
+    void keepsToTheThreadsItIsGiven()
+    {
+        QFETCH(QImage, image);
+        QFETCH(int, maxThreads);
+        if (availableCores() <= maxThreads)
+            QSKIP("needs more cores than the threads allowed");
+        // Each band asks for its rows on the thread that encodes it. The first askers wait a while
+        // for more threads than allowed to turn up, which they would if the limit were not kept.
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::set<std::thread::id> threads;
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        const QByteArray limited = encodePng(
+            image,
+            [&](int) {
+                std::unique_lock lock(mutex);
+                threads.insert(std::this_thread::get_id());
+                arrived.notify_all();
+                arrived.wait_until(lock, giveUpAt, [&] { return threads.size() > size_t(maxThreads); });
+                return true;
+            },
+            maxThreads);
+        QVERIFY(!threads.empty());
+        QVERIFY2(threads.size() <= size_t(maxThreads), qPrintable(QString::number(threads.size())));
+        QCOMPARE(limited, encodePng(image));
+    }
 
     // An image arriving from the top down, as a grab does: the encoder may read a row only once
     // it has arrived. Rows are released a few at a time, each only while some encoding thread
