@@ -176,6 +176,18 @@ public:
     // Asks window managers to give one of this program's floating panels a title bar with a close
     // button only: no minimise, no maximise. Call it before the window is shown.
     virtual void setClosablePanelHints(quint32 windowNumber) { (void)windowNumber; }
+    // Puts one of this program's floating windows at `rootFrame` (root coordinates, the outer
+    // edge of its frame), where the window manager ignores the places programs ask for (sway
+    // centres every floating window of Xwayland): through the compositor, once the window is on
+    // screen. Where a window's own geometry is honoured this does nothing. Call it after every
+    // move or resize made by the program; a null `rootFrame` when the user starts dragging the
+    // window, which is then theirs to put anywhere.
+    virtual void placeOwnWindow(quint32 windowNumber, const QRect &rootFrame, bool titled)
+    {
+        (void)windowNumber;
+        (void)rootFrame;
+        (void)titled;
+    }
     // The frame the window manager puts around one of this program's windows, in pixels (left,
     // top, right, bottom). Before the window is shown it is asked for, and awaited a moment;
     // none when no window manager tells.

@@ -65,6 +65,7 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
     platform.makeInputTransparent(quint32(c.m_outline->winId()));
     c.place();
     c.m_outline->show();
+    c.placeThroughPlatform(*c.m_outline, c.m_outline->geometry(), false);
     c.m_outline->raise();
     return controller;
 }
@@ -103,6 +104,16 @@ void ScrollingCaptureWindowController::place()
         const QMargins frame = toldFrame();
         m_panel->setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), m_panel->size()));
     }
+    placeThroughPlatform(*m_panel, QRect(frameTopLeft, m_placedFrameSize), true);
+}
+
+void ScrollingCaptureWindowController::placeThroughPlatform(QWidget &window, const QRect &frame, bool titled)
+{
+    const double ratio = window.devicePixelRatioF();
+    m_platform.placeOwnWindow(quint32(window.winId()),
+                              QRect(QPoint(qRound(frame.x() * ratio), qRound(frame.y() * ratio)),
+                                    QSize(qRound(frame.width() * ratio), qRound(frame.height() * ratio))),
+                              titled);
 }
 
 bool ScrollingCaptureWindowController::qtKnowsTheFrame() const
@@ -140,8 +151,10 @@ bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *eve
         if (event->type() == QEvent::Expose && window->isExposed() && !m_floating.contains(window)) {
             m_floating.append(window);
             m_platform.setFloatingWindowState(quint32(window->winId()));
-            if (window == m_outline->windowHandle())
+            if (window == m_outline->windowHandle()) {
                 m_platform.makeInputTransparent(quint32(window->winId()));
+                placeThroughPlatform(*m_outline, m_outline->geometry(), false);
+            }
             // The window manager's frame is known now: place the panel again with it.
             if (window == m_panel->windowHandle() && panelFrameSize() != m_placedFrameSize)
                 place();

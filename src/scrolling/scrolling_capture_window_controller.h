@@ -56,6 +56,9 @@ private:
     QSize panelFrameSize();
     bool qtKnowsTheFrame() const;
     // The frame the platform told, in Qt's units (asked for once).
+    // Has the platform keep `window` at `frame` (Qt's coordinates) where the window manager would
+    // place it by itself.
+    void placeThroughPlatform(QWidget &window, const QRect &frame, bool titled);
     QMargins toldFrame();
 
     std::unique_ptr<ScrollingCaptureModel> m_model;

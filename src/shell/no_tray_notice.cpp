@@ -73,11 +73,14 @@ void NoTrayNotice::show()
 
 void NoTrayNotice::showWindow()
 {
-    auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog of a fixed size: tiling window managers (sway) float it instead of giving it a
+    // column of the screen.
+    auto *window = new QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(summary());
     window->setWindowIcon(applicationIcon());
     auto *layout = new QVBoxLayout(window);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto *text = new QLabel(body(), window);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

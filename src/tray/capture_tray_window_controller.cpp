@@ -78,7 +78,7 @@ void CaptureTrayWindowController::setFrameProgrammatically(const QRectF &frame)
     m_isProgrammaticMove = true;
     m_place = frame;
     m_window->endUserMove();
-    m_window->setGeometry(qtWindowRectFromGlobal(frame, m_store.platform().screens()));
+    m_window->setPlacedGeometry(qtWindowRectFromGlobal(frame, m_store.platform().screens()));
     m_view->setTranslucent(m_window->isCompositing());
     if (m_window->isVisible())
         m_window->repaint();

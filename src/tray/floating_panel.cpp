@@ -29,10 +29,28 @@ FloatingPanel::~FloatingPanel()
         m_filtered->removeEventFilter(this);
 }
 
+void FloatingPanel::setPlacedGeometry(const QRect &geometry)
+{
+    setGeometry(geometry);
+    if (isVisible())
+        reportPlacement();
+}
+
+void FloatingPanel::reportPlacement()
+{
+    const double ratio = devicePixelRatioF();
+    const QRect placed = geometry();
+    m_platform.placeOwnWindow(quint32(winId()),
+                              QRect(QPoint(qRound(placed.x() * ratio), qRound(placed.y() * ratio)),
+                                    QSize(qRound(placed.width() * ratio), qRound(placed.height() * ratio))),
+                              false);
+}
+
 void FloatingPanel::showEvent(QShowEvent *event)
 {
     // Before every map: window managers drop these states when a window is hidden.
     m_platform.setFloatingWindowState(quint32(winId()));
+    reportPlacement();
     // Every pointer event of the window passes here first, whichever widget it goes to: the
     // first one after a move by the window manager tells that the move has ended.
     if (QWindow *window = windowHandle(); window && window != m_filtered) {
@@ -97,6 +115,8 @@ void FloatingPanel::mouseMoveEvent(QMouseEvent *event)
     }
     const QPointF pressAt = *std::exchange(m_pressAt, std::nullopt);
     m_userMoving = true;
+    // The window goes where the user takes it, wherever the program put it before.
+    m_platform.placeOwnWindow(quint32(winId()), QRect(), false);
     if (windowHandle() && windowHandle()->startSystemMove()) {
         m_systemMove = true;
     } else {

@@ -32,6 +32,9 @@ public:
     bool isUserMoving() const { return m_userMoving; }
     // Takes the user's drag for over (the program is about to place the window itself).
     void endUserMove();
+    // The program puts the window at `geometry` (Qt's coordinates), and has the window manager
+    // keep it there where it would place the window by itself.
+    void setPlacedGeometry(const QRect &geometry);
     // Called for every change of the window's position, with the old and the new one.
     std::function<void(QPoint from, QPoint to, bool byUser)> onMoved;
 
@@ -47,6 +50,8 @@ protected:
 
 private:
     void updateShape();
+    // Tells the platform where the program has put the window.
+    void reportPlacement();
 
     Platform &m_platform;
     double m_cornerRadius;

@@ -142,7 +142,7 @@ QMargins PinnedShotPanel::shadowMargins() const
 
 void PinnedShotPanel::setContentGeometry(const QRect &content)
 {
-    setGeometry(content.marginsAdded(shadowMargins()));
+    setPlacedGeometry(content.marginsAdded(shadowMargins()));
     layOut();
 }
 

@@ -547,6 +547,47 @@ private Q_SLOTS:
         QCOMPARE(notifications.summaries.size(), 1);
     }
 
+    // sway centres every floating window of Xwayland: the program's own still go where it puts
+    // them. The tray sits in the bottom-left corner, and the notice for a desktop without a tray
+    // host floats instead of taking a column of the screen.
+    void ownWindowsStayWhereTheProgramPutsThem()
+    {
+        const auto session = newSession();
+        QProcessEnvironment environment = session->environment();
+        environment.remove(QStringLiteral("LUMISNAP_TRAY_NOTICE"));
+        session->setEnvironment(environment);
+        QVERIFY(session->startInstance());
+        QCOMPARE(session->run({QStringLiteral("full")}).exitCode, 0);
+        const qint64 pid = session->instancePid();
+        const auto ours = [pid](const char *type, const QString &title) {
+            return [=](const QJsonObject &node) {
+                return node.value(QLatin1String("pid")).toInteger() == pid &&
+                       node.value(QLatin1String("type")) == QLatin1String(type) &&
+                       node.value(QLatin1String("name")).toString().startsWith(title);
+            };
+        };
+        const QRect screen(QPoint(0, 0), m_screen.size());
+        QRect tray;
+        // The tray: one card, its bottom-left corner a margin from the screen's (the screen has no
+        // panels here), far from the centre where sway puts it.
+        const bool inCorner = waitUntil([&] {
+            tray = swayWindowRect(ours("floating_con", QStringLiteral("Lumisnap")));
+            return !tray.isNull() && tray.left() > 0 && tray.left() < 60 && tray.bottom() < screen.bottom() &&
+                   tray.bottom() > screen.bottom() - 60;
+        });
+        QVERIFY2(inCorner, qPrintable(QStringLiteral("tray at %1,%2 %3x%4")
+                                          .arg(tray.x())
+                                          .arg(tray.y())
+                                          .arg(tray.width())
+                                          .arg(tray.height())));
+        QVERIFY(waitUntil([&] {
+            return !swayWindowRect(ours("floating_con", QStringLiteral("Lumisnap is running"))).isNull();
+        }));
+        QVERIFY(swayWindowRect(ours("con", QStringLiteral("Lumisnap is running"))).isNull());
+        QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session->waitForInstanceToEnd());
+    }
+
     // Only in a session where capture is refused: the screenshot permission denied on GNOME, no
     // portal on sway. The command says what is true on this desktop and exits 1 without waiting
     // on anything.

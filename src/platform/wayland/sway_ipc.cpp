@@ -213,14 +213,36 @@ public:
         });
         if (found == listed->end())
             return false;
-        const std::optional<QByteArray> reply = m_ipc.request(
-            SwayMessage::runCommand, QStringLiteral("[con_id=%1] focus").arg(found->containerId).toUtf8());
-        // One result per command: [{"success": true}].
-        return reply && QJsonDocument::fromJson(*reply).array().at(0).toObject().value(
-                            QLatin1String("success")) == QJsonValue(true);
+        return run(QStringLiteral("[con_id=%1] focus").arg(found->containerId));
+    }
+
+    bool place(quint32 windowNumber, const QRect &rootFrame, bool titled) override
+    {
+        // Xwayland windows are named by their X id; sway keeps them on every workspace when sticky.
+        // The size stays the one the window asks for.
+        return run(QStringLiteral("[id=%1] floating enable, border %2, sticky enable, "
+                                  "move absolute position %3 %4")
+                       .arg(windowNumber)
+                       .arg(titled ? QStringLiteral("normal") : QStringLiteral("none"))
+                       .arg(rootFrame.x())
+                       .arg(rootFrame.y()));
     }
 
 private:
+    // Runs a command list; true when sway carried out every command of it.
+    bool run(const QString &commands)
+    {
+        const std::optional<QByteArray> reply = m_ipc.request(SwayMessage::runCommand, commands.toUtf8());
+        if (!reply)
+            return false;
+        // One result per command: [{"success": true}, ...].
+        const QJsonArray results = QJsonDocument::fromJson(*reply).array();
+        return !results.isEmpty() &&
+               std::all_of(results.begin(), results.end(), [](const QJsonValue &result) {
+                   return result.toObject().value(QLatin1String("success")) == QJsonValue(true);
+               });
+    }
+
     std::optional<QList<SwayWindow>> list()
     {
         const std::optional<QByteArray> tree = m_ipc.request(SwayMessage::getTree);

@@ -22,6 +22,16 @@ public:
     virtual std::optional<QList<PlatformWindow>> windows() = 0;
     // Raises and focuses a window of the list by its number.
     virtual bool activate(quint32 windowNumber) = 0;
+    // Puts one of the program's own Xwayland windows, floating, at `rootFrame` (its outer edge),
+    // with a title bar when `titled` and no border otherwise. False when the compositor does not
+    // have the window (yet) or cannot place windows.
+    virtual bool place(quint32 windowNumber, const QRect &rootFrame, bool titled)
+    {
+        (void)windowNumber;
+        (void)rootFrame;
+        (void)titled;
+        return false;
+    }
 };
 
 // Windows of Xwayland keep their X id as their number, so that what the program knows of its own

@@ -64,6 +64,8 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo
     : m_xwayland(std::move(xwayland)), m_session(std::move(session)), m_source(std::move(source)),
       m_compositorWindows(std::move(compositorWindows))
 {
+    if (m_compositorWindows)
+        m_placement = std::make_unique<OwnWindowPlacement>(*m_compositorWindows);
 }
 
 WaylandPlatform::~WaylandPlatform() = default;

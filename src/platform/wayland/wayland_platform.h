@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform.h"
+#include "platform/wayland/own_window_placement.h"
 #include "platform/wayland/session.h"
 #include "platform/wayland/sway_ipc.h"
 
@@ -83,6 +84,11 @@ public:
     {
         return m_xwayland->frameExtents(windowNumber);
     }
+    void placeOwnWindow(quint32 windowNumber, const QRect &rootFrame, bool titled) override
+    {
+        if (m_placement)
+            m_placement->place(windowNumber, rootFrame, titled);
+    }
     bool primaryButtonDown() const override { return m_xwayland->primaryButtonDown(); }
     void releaseIdleMemory() override { m_xwayland->releaseIdleMemory(); }
 
@@ -107,6 +113,8 @@ private:
     SessionInfo m_session;
     std::unique_ptr<WholeDesktopSource> m_source;
     std::unique_ptr<CompositorWindows> m_compositorWindows;
+    // Where the compositor places the program's floating windows itself (sway): set through it.
+    std::unique_ptr<OwnWindowPlacement> m_placement;
     // What the last preflight found, for the advice.
     bool m_sourceAvailable = true;
     bool m_refused = false;
