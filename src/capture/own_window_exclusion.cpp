@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -140,20 +139,21 @@ QCoro::Task<Expected<QImage>> grabWhenSettled(Platform &platform, QRect rootRect
 
 namespace {
 
+PaintingHold &paintingHold()
+{
+    static PaintingHold hold;
+    return hold;
+}
+
 // Own windows drawn fully transparent by the compositing manager while this lives, their
-// widgets frozen so that what they show cannot change under the grab's eyes.
+// painting held so that what they show cannot change under the grab's eyes.
 class TransparentWindows {
 public:
     TransparentWindows(Platform &platform, const std::vector<QWindow *> &windows) : m_platform(platform)
     {
-        for (QWindow *window : windows) {
-            Entry entry{window, window->opacity(), QWidget::find(window->winId()), true};
-            if (entry.widget) {
-                entry.updatesEnabled = entry.widget->updatesEnabled();
-                entry.widget->setUpdatesEnabled(false);
-            }
-            m_entries.push_back(entry);
-        }
+        const PaintingHold &hold = paintingHold();
+        for (QWindow *window : windows)
+            m_entries.push_back({window, window->opacity(), hold ? hold(*window) : std::function<void()>()});
     }
     void makeTransparent()
     {
@@ -167,8 +167,8 @@ public:
         for (const Entry &entry : m_entries) {
             if (entry.window)
                 m_platform.setWindowOpacity(quint32(entry.window->winId()), entry.opacity);
-            if (entry.widget)
-                entry.widget->setUpdatesEnabled(entry.updatesEnabled);
+            if (entry.releasePainting)
+                entry.releasePainting();
         }
     }
 
@@ -176,8 +176,7 @@ private:
     struct Entry {
         QPointer<QWindow> window;
         double opacity;
-        QPointer<QWidget> widget;
-        bool updatesEnabled;
+        std::function<void()> releasePainting;
     };
     Platform &m_platform;
     std::vector<Entry> m_entries;
@@ -307,6 +306,11 @@ QCoro::Task<Expected<QImage>> grabWindowWithoutOwnWindows(Platform &platform, qu
     co_return co_await grabWithOwnWindowsHidden(platform, onScreen, windowNumber, [&platform, windowNumber] {
         return platform.grabWindow(windowNumber);
     });
+}
+
+void setPaintingHold(PaintingHold hold)
+{
+    paintingHold() = std::move(hold);
 }
 
 } // namespace lumisnap

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QWindow>
 
+#include <functional>
 #include <vector>
 
 namespace lumisnap {
@@ -89,6 +90,13 @@ QCoro::Task<Expected<QImage>> grabWithoutOwnWindows(Platform &platform, QRect ro
                                                     IncomingImage *incoming = nullptr);
 
 inline constexpr std::chrono::milliseconds transparencyDeadline{500};
+
+// Keeps what `window` shows from changing until the function it returns is called. The program's
+// windows are widgets, whose painting only the widget layer can hold; the program installs that
+// (setPaintingHold) where it shows windows, so that capturing needs no widgets. Without one,
+// windows paint as they will while they are transparent for a grab.
+using PaintingHold = std::function<std::function<void()>(QWindow &window)>;
+void setPaintingHold(PaintingHold hold);
 
 // Platform::grabWindow without the program's own windows. A compositing manager keeps every
 // window's contents whatever lies above it; without one the server reads a window from the

@@ -1,31 +1,23 @@
 #include "shell/application.h"
 
-#include "app/capture_spool.h"
 #include "core/output_file.h"
 #include "core/platform.h"
-#include "shell/application_shell.h"
 #include "shell/command_line.h"
-#include "shell/icons.h"
 #include "shell/instance_bus.h"
-#include "shell/memory_release.h"
-#include "shell/message_box_presenter.h"
 #include "shell/session_platform.h"
-#include "shell/termination_signals.h"
 #include "shell/translations.h"
-#include "shell/tray_icon.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
-#include <QSessionManager>
 #include <QThread>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,21 +28,7 @@ namespace lumisnap {
 
 namespace {
 
-// The running program's shell while it runs: an exit that does not return through the event
-// loop (Qt's X11 plugin exits when the display connection breaks) still keeps the captures.
-ApplicationShell *exitingShell = nullptr;
-
-void keepCapturesAtExit()
-{
-    if (ApplicationShell *shell = std::exchange(exitingShell, nullptr))
-        shell->keepEverythingBeforeExit();
-}
-
 constexpr auto instanceStartDeadline = std::chrono::seconds(10);
-// A restarted program waits this long for the one it replaces to quit.
-constexpr auto takeOverDeadline = std::chrono::seconds(10);
-// How often a lost session bus connection is tried again.
-constexpr auto busRejoinInterval = std::chrono::milliseconds(500);
 
 // Starts the tray program in a session of its own, so that it outlives the terminal of the
 // command that started it. Its output goes where ours goes. Returns its process id, 0 on failure.
@@ -139,100 +117,40 @@ int sendToInstance(InstanceCommand command, CommandStreams streams)
     return 1;
 }
 
-// Kept whole: the tray program's start-up, step by step in the order it must happen (lock, display,
-// platform, store, bus, spool, signals); each step is one or two calls.
+// The tray program's module, loaded only when the tray program runs, so that the commands start
+// without the widget libraries: beside the executable in a build tree, else where it is installed
+// relative to the executable.
+using TrayProgram = int (*)(int argc, char *argv[], int takeOver);
+
+std::filesystem::path trayProgramModule()
+{
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path folder = error ? std::filesystem::path() : executable.parent_path();
+    for (const char *place : {".", LUMISNAP_TRAY_MODULE_FROM_BINDIR}) {
+        const std::filesystem::path module = folder / place / LUMISNAP_TRAY_MODULE;
+        if (std::filesystem::exists(module, error))
+            return module.lexically_normal();
+    }
+    return folder / LUMISNAP_TRAY_MODULE_FROM_BINDIR / LUMISNAP_TRAY_MODULE;
+}
+
 int runTrayProgram(int argc, char *argv[], StartTrayProgram start)
 {
-    // Output to a closed terminal or pipe must not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
-
-    // One instance per desktop session, whatever becomes of the session bus; a restart waits
-    // for the instance it replaces to end.
-    InstanceLock lock;
-    if (!lock.acquire(start.takeOver ? std::chrono::milliseconds(takeOverDeadline)
-                                     : std::chrono::milliseconds(0)))
-        return 0;
-
-    // Before Qt's own connection, which aborts the process when there is no display.
-    chooseQtPlatform();
-    auto display = connectDisplay();
-    if (!display) {
-        std::fprintf(stderr, "lumisnap: %s\n", qPrintable(display.error().message()));
+    const std::filesystem::path path = trayProgramModule();
+    void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "lumisnap: cannot load the tray program: %s\n", ::dlerror());
         return 1;
     }
-
-    QApplication app(argc, argv);
-    installTranslations(app);
-    const std::unique_ptr<Platform> platform = adaptToSession(std::move(*display));
-    app.setApplicationName(QStringLiteral("Lumisnap"));
-    app.setApplicationVersion(QStringLiteral(LUMISNAP_VERSION));
-    app.setDesktopFileName(QStringLiteral("io.lumisnap.Lumisnap"));
-    app.setWindowIcon(applicationIcon());
-    app.setQuitOnLastWindowClosed(false);
-
-    MessageBoxPresenter alerts;
-    ApplicationShell::Options options;
-    options.quit = [] {
-        QCoreApplication::quit();
-    };
-    options.spoolFolder = CaptureSpool::defaultFolder();
-    ApplicationShell shell(*platform, alerts, std::move(options));
-
-    // One instance per session: the first to own the name on the session bus.
-    InstanceService service(QDBusConnection::sessionBus(),
-                            [&shell](InstanceCommand command, InstanceService::Reply reply) {
-                                shell.runCommand(command, std::move(reply));
-                            });
-    switch (service.claim(start.takeOver ? std::optional<std::chrono::milliseconds>(takeOverDeadline)
-                                         : std::nullopt)) {
-    case InstanceService::Claim::owned:
-        break;
-    case InstanceService::Claim::anotherRunning:
-        return 0;
-    case InstanceService::Claim::failed:
-        std::fprintf(stderr, "lumisnap: no session bus; `lumisnap area` and the other commands cannot reach "
-                             "this instance\n");
-        break;
+    const auto *version = static_cast<const char *>(::dlsym(module, "lumisnapTrayProgramVersion"));
+    const auto run = reinterpret_cast<TrayProgram>(::dlsym(module, "lumisnapRunTrayProgram"));
+    if (!version || !run || std::strcmp(version, LUMISNAP_VERSION) != 0) {
+        std::fprintf(stderr, "lumisnap: %s is not the tray program of Lumisnap %s; install Lumisnap again\n",
+                     path.c_str(), LUMISNAP_VERSION);
+        return 1;
     }
-
-    // A session bus that is restarted is joined again.
-    service.stayOnTheBus(
-        [] {
-            static int attempt = 0;
-            const QString name = QStringLiteral("lumisnap-instance-%1").arg(++attempt);
-            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-            if (!bus.isConnected())
-                QDBusConnection::disconnectFromBus(name);
-            return bus;
-        },
-        busRejoinInterval);
-    // Only the session's instance may touch what the spool holds; its captures come back once
-    // the event loop runs, so that an alert about them does not hold up the bus.
-    QTimer::singleShot(0, &shell, [&shell] { shell.restoreKeptCaptures(); });
-    exitingShell = &shell;
-    static const bool exitHandlerInstalled = std::atexit(keepCapturesAtExit) == 0;
-    Q_UNUSED(exitHandlerInstalled);
-
-    TerminationSignals signals([&shell](int) { shell.stopFromOutside(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
-                     [&shell](QSessionManager &) { shell.saveForSessionEnd(); });
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &shell,
-                     [&shell](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive)
-                             shell.refreshScreenCaptureAccess();
-                     });
-
-    TrayIcon trayIcon(shell.menu());
-    Platform &desktop = *platform;
-    MemoryRelease memoryRelease(shell.store(), [&desktop] {
-        desktop.releaseIdleMemory();
-        MemoryRelease::trimHeap();
-    });
-    const int exitCode = app.exec();
-    exitingShell = nullptr;
-    // Gives up the name before the program ends; answers already queued on the bus go out first.
-    service.release();
-    return exitCode;
+    return run(argc, argv, start.takeOver ? 1 : 0);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` into a temporary prefix: the program, a valid desktop entry whose actions are
-# the program's four capture commands, the icon in the hicolor theme, the bus activation file,
-# valid AppStream metainfo of this version and a manual page that formats without a warning.
+# `cmake --install` into a temporary prefix: the program and the module of its tray program, a
+# valid desktop entry whose actions are the program's four capture commands, the icon in the
+# hicolor theme, the bus activation file, valid AppStream metainfo of this version and a manual
+# page that formats without a warning.
 #   tests/data/install_test.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
@@ -37,6 +38,21 @@ for command in $actions; do
   grep -q "^  $command  " <<<"$help" || fail "the program has no command $command"
 done
 "$program" --version | grep -q '^lumisnap [0-9]' || fail "--version"
+
+# The commands start without the widget and network libraries; the tray program, which needs the
+# widgets, is a module the program loads from where it was installed. Without a display the tray
+# program ends at once, saying so: from inside that module.
+needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for library in libQt6Widgets libQt6Network libQt6Concurrent; do
+  ! grep -q "^$library\." <<<"$needed" || fail "the program links $library"
+done
+runtime=$(mktemp -d)
+status=0
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" XDG_SESSION_TYPE=x11 "$program" 2>&1) || status=$?
+rm -rf "$runtime"
+[ "$status" = 1 ] || fail "the tray program without a display ended with $status: $output"
+grep -qi 'display' <<<"$output" && ! grep -q 'tray program' <<<"$output" ||
+  fail "the tray program did not start from its installed module: $output"
 version=$("$program" --version | cut -d' ' -f2)
 
 # The metainfo: valid, of this version, launching the installed entry, its screenshots from docs/.
