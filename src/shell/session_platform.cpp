@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 
 namespace lumisnap {
 
@@ -33,6 +34,33 @@ bool isWaylandSession(const SessionInfo &session, Platform &display)
         return name.startsWith(QLatin1String("XWAYLAND"));
     }) && looksLikeXwayland(names, display.preflightScreenCaptureAccess());
 }
+
+// A source made on first use: a portal that only stands behind the compositor's own screen copy
+// costs no session bus connection while the screen copy serves.
+class SourceOnFirstUse : public WholeDesktopSource {
+public:
+    explicit SourceOnFirstUse(std::function<std::unique_ptr<WholeDesktopSource>()> make)
+        : m_make(std::move(make))
+    {
+    }
+
+    bool isAvailable() override { return source().isAvailable(); }
+    bool isRefused() override { return source().isRefused(); }
+    QCoro::Task<Expected<QImage>> takePicture() override { return source().takePicture(); }
+    bool picksWindows() override { return source().picksWindows(); }
+    QCoro::Task<Expected<QImage>> takePickedWindow() override { return source().takePickedWindow(); }
+
+private:
+    WholeDesktopSource &source()
+    {
+        if (!m_source)
+            m_source = m_make();
+        return *m_source;
+    }
+
+    std::function<std::unique_ptr<WholeDesktopSource>()> m_make;
+    std::unique_ptr<WholeDesktopSource> m_source;
+};
 
 } // namespace
 
@@ -61,8 +89,9 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
     if (!isWaylandSession(session, *display))
         return display;
     session.wayland = true;
-    std::unique_ptr<WholeDesktopSource> source =
-        makePortalSource(QDBusConnection::sessionBus(), session.desktop);
+    const DesktopKind desktop = session.desktop;
+    std::unique_ptr<WholeDesktopSource> source = std::make_unique<SourceOnFirstUse>(
+        [desktop] { return makePortalSource(QDBusConnection::sessionBus(), desktop); });
     // Where the compositor copies screens itself (wlroots), that is faster than its portal;
     // KWin's own interface, where KWin grants it, needs no dialog.
     // LUMISNAP_WAYLAND_CAPTURE=portal keeps to the portal.

@@ -6,7 +6,13 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace lumisnap {
 
@@ -152,24 +158,78 @@ SwayIpc::SwayIpc(QString socketPath, std::chrono::milliseconds deadline)
 {
 }
 
+SwayIpc::~SwayIpc()
+{
+    disconnect();
+}
+
+void SwayIpc::disconnect()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+    m_buffer.clear();
+}
+
+// A plain Unix socket: sway answers at once, and the program's command line needs no network
+// library for it.
 bool SwayIpc::ensureConnected()
 {
-    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
+    if (m_socket >= 0)
         return true;
-    m_buffer.clear();
-    m_socket = std::make_unique<QLocalSocket>();
-    m_socket->connectToServer(m_socketPath);
-    return m_socket->waitForConnected(int(m_deadline.count()));
+    const QByteArray path = m_socketPath.toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_socket < 0)
+        return false;
+    if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        disconnect();
+        return false;
+    }
+    return true;
 }
+
+namespace {
+
+// Waits until `fd` is ready for `events` or `deadline` passes; false then, or on an error.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready > 0)
+            return (entry.revents & events) != 0;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
 
 std::optional<QByteArray> SwayIpc::request(SwayMessage type, const QByteArray &payload)
 {
     if (!ensureConnected())
         return std::nullopt;
     const QDeadlineTimer deadline(m_deadline);
-    m_socket->write(encodeSwayMessage(type, payload));
+    const QByteArray message = encodeSwayMessage(type, payload);
+    for (qsizetype sent = 0; sent < message.size();) {
+        const ssize_t n = ::send(m_socket, message.constData() + sent, size_t(message.size() - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if ((n < 0 && errno == EINTR) ||
+            (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_socket, POLLOUT, deadline)))
+            continue;
+        disconnect();
+        return std::nullopt;
+    }
     for (;;) {
-        m_buffer.append(m_socket->readAll());
         bool malformed = false;
         if (std::optional<SwayReply> reply = takeSwayMessage(m_buffer, &malformed)) {
             // Replies come in the order of the requests: one of another type is out of step.
@@ -177,9 +237,16 @@ std::optional<QByteArray> SwayIpc::request(SwayMessage type, const QByteArray &p
                 return std::move(reply->payload);
             malformed = true;
         }
-        if (malformed || deadline.hasExpired() ||
-            !m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            m_socket.reset();
+        if (malformed || !waitFor(m_socket, POLLIN, deadline)) {
+            disconnect();
+            return std::nullopt;
+        }
+        char chunk[16384];
+        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0)
+            m_buffer.append(chunk, n);
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            disconnect(); // sway closed the connection, or it broke
             return std::nullopt;
         }
     }

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QLocalSocket>
 #include <QString>
 
 #include <chrono>
@@ -73,15 +72,19 @@ class SwayIpc {
 public:
     explicit SwayIpc(QString socketPath,
                      std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
+    ~SwayIpc();
+    SwayIpc(const SwayIpc &) = delete;
+    SwayIpc &operator=(const SwayIpc &) = delete;
     // The reply's payload; none when sway did not answer in time.
     std::optional<QByteArray> request(SwayMessage type, const QByteArray &payload = {});
 
 private:
     bool ensureConnected();
+    void disconnect();
 
     QString m_socketPath;
     std::chrono::milliseconds m_deadline;
-    std::unique_ptr<QLocalSocket> m_socket;
+    int m_socket = -1; // a connected Unix socket, or -1
     QByteArray m_buffer;
 };
 
