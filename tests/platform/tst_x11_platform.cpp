@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -477,17 +478,25 @@ private Q_SLOTS:
         QCOMPARE(differingPixels(*again, window.image()), 0);
     }
 
-    // Large grabs are read in several requests; together they must give the same pixels.
+    // Large grabs are read in several requests; together they must give the same pixels. A grab
+    // taken as it arrives by a platform without a segment of its size at hand (a one-shot
+    // command's) goes band by band through a small segment instead.
     void largeGrabsMatchPlainGetImage_data()
     {
         QTest::addColumn<QRect>("rect");
-        QTest::newRow("whole root") << QRect(0, 0, 100000, 100000);
-        QTest::newRow("odd offset and size") << QRect(13, 7, 2999, 1001);
+        QTest::addColumn<bool>("freshPlatform"); // for the grab taken as it arrives
+        QTest::newRow("whole root") << QRect(0, 0, 100000, 100000) << false;
+        QTest::newRow("odd offset and size") << QRect(13, 7, 2999, 1001) << false;
+        QTest::newRow("whole root, fresh platform") << QRect(0, 0, 100000, 100000) << true;
+        QTest::newRow("odd offset and size, fresh platform") << QRect(13, 7, 2999, 1001) << true;
+        // 3200 pixels wide, 163 rows a band: six bands and one row.
+        QTest::newRow("last band of one row, fresh platform") << QRect(0, 0, 3200, 979) << true;
     }
 
     void largeGrabsMatchPlainGetImage()
     {
         QFETCH(QRect, rect);
+        QFETCH(bool, freshPlatform);
         FramedPatternWindow window(QStringLiteral("Large"), QSize(400, 700));
         QVERIFY(showAndWait(window).number);
         auto shared = x11::X11Connection::open({});
@@ -512,17 +521,37 @@ private Q_SLOTS:
         QCOMPARE((*shared)->extensions().shm, true);
 
         // Encoded on another thread band by band while the grab arrives.
+        auto fresh = x11::X11Connection::open({});
+        QVERIFY(fresh);
+        X11Platform newPlatform(*fresh);
+        X11Platform &platform = freshPlatform ? newPlatform : sharedPlatform;
         IncomingImage incoming;
         QByteArray png;
+        std::atomic<int> waitedFor = 0; // the most rows a band of the encoder waited for
         std::thread encoder([&] {
-            png = encodePng(incoming.waitForImage(), [&](int rows) { return incoming.waitForRows(rows); });
+            png = encodePng(incoming.waitForImage(), [&](int rows) {
+                for (int seen = waitedFor; seen < rows && !waitedFor.compare_exchange_weak(seen, rows);) {
+                }
+                return incoming.waitForRows(rows);
+            });
         });
-        const Expected<QImage> incremental = sharedPlatform.grabRootRectIncrementally(rect, incoming);
+        const Expected<QImage> incremental = platform.grabRootRectIncrementally(rect, incoming);
         incoming.finish(incremental);
         encoder.join();
         QVERIFY(incremental);
         QCOMPARE(differingPixels(*incremental, *fromReply), 0);
         QCOMPARE(differingPixels(QImage::fromData(png, "png"), *fromReply), 0);
+        QCOMPARE(waitedFor.load(), incremental->height());
+        // The image owns its pixels: the next grab, through the same segments, leaves them be.
+        const QImage first = incremental->copy();
+        const QRect elsewhere = QRect(rect.topLeft() + QPoint(7, 5), incremental->size() - QSize(7, 5));
+        IncomingImage next;
+        const Expected<QImage> later = platform.grabRootRectIncrementally(elsewhere, next);
+        next.finish(later);
+        QVERIFY(later);
+        QVERIFY(differingPixels(later->copy(QRect(QPoint(0, 0), first.size() - QSize(7, 5))),
+                                first.copy(QRect(QPoint(0, 0), first.size() - QSize(7, 5)))) > 0);
+        QCOMPARE(differingPixels(*incremental, first), 0);
     }
 
     void grabWindowIncludesFrame()

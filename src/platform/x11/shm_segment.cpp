@@ -57,23 +57,41 @@ ShmSegment::~ShmSegment()
     }
 }
 
-void ShmSegment::mapPages()
+void mapPages(unsigned char *data, size_t size)
 {
 #ifdef MADV_POPULATE_WRITE
-    if (!m_pagesMapped) {
-        // Fresh pages are allocated and cleared one by one; several threads do that faster, in
-        // parts taken front to back, the order in which the server fills them.
-        static constexpr size_t partBytes = size_t(2) << 20;
-        const int parts = int((m_size + partBytes - 1) / partBytes);
-        parallelFor(parts, std::min(availableCores(), maxMappingThreads), [this](int part, int) {
-            const size_t offset = size_t(part) * partBytes;
-            // Older kernels refuse; the pages then fault in when first touched.
-            madvise(m_data + offset, std::min(partBytes, m_size - offset), MADV_POPULATE_WRITE);
-        });
-    }
+    // Fresh pages are allocated and cleared one by one; several threads do that faster, in
+    // parts taken front to back, the order in which they are filled.
+    static constexpr size_t partBytes = size_t(2) << 20;
+    const int parts = int((size + partBytes - 1) / partBytes);
+    parallelFor(parts, std::min(availableCores(), ShmSegment::maxMappingThreads),
+                [data, size](int part, int) {
+                    const size_t offset = size_t(part) * partBytes;
+                    // Older kernels refuse; the pages then fault in when first touched.
+                    madvise(data + offset, std::min(partBytes, size - offset), MADV_POPULATE_WRITE);
+                });
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
 #endif
+}
+
+void ShmSegment::mapPages()
+{
+    if (!m_pagesMapped)
+        x11::mapPages(m_data, m_size);
     m_pagesMapped = true;
 }
+
+namespace {
+
+// A segment at most twice the size: a small image must not pin a large segment.
+bool serves(const ShmSegment &segment, size_t size)
+{
+    return segment.size() >= size && segment.size() / 2 <= size;
+}
+
+} // namespace
 
 Expected<std::unique_ptr<ShmSegment>> ShmPool::lend(size_t size)
 {
@@ -82,11 +100,9 @@ Expected<std::unique_ptr<ShmSegment>> ShmPool::lend(size_t size)
         const std::lock_guard lock(m_mutex);
         if (m_lent >= maxLent)
             return std::unique_ptr<ShmSegment>();
-        // A segment at most twice the size: a small image must not pin a large segment.
-        const auto fits = [size](const std::unique_ptr<ShmSegment> &s) {
-            return s->size() >= size && s->size() / 2 <= size;
-        };
-        const auto it = std::find_if(m_idle.rbegin(), m_idle.rend(), fits);
+        const auto it =
+            std::find_if(m_idle.rbegin(), m_idle.rend(),
+                         [size](const std::unique_ptr<ShmSegment> &s) { return serves(*s, size); });
         if (it != m_idle.rend()) {
             auto segment = std::move(*it);
             m_idle.erase(std::next(it).base());
@@ -130,6 +146,13 @@ void ShmPool::dropIdle()
         const std::lock_guard lock(m_mutex);
         dropped.swap(m_idle);
     }
+}
+
+bool ShmPool::hasIdle(size_t size) const
+{
+    const std::lock_guard lock(m_mutex);
+    return std::any_of(m_idle.begin(), m_idle.end(),
+                       [size](const std::unique_ptr<ShmSegment> &s) { return serves(*s, size); });
 }
 
 size_t ShmPool::idleCount() const

@@ -13,6 +13,10 @@ namespace lumisnap::x11 {
 
 class X11Connection;
 
+// Maps the pages of [data, data + size) into this process at once, on a few threads, without
+// changing what they hold. Touching fresh pages one fault at a time costs much more.
+void mapPages(unsigned char *data, size_t size);
+
 // A System V shared memory segment attached both here and in the X server. The destructor
 // detaches it on both sides; the segment is marked for removal as soon as the server holds
 // it, so the kernel frees it even if this process dies. The destructor may run on any thread.
@@ -74,6 +78,8 @@ public:
     // Frees every idle segment; segments still lent come back as usual.
     void dropIdle();
 
+    // Whether lend(size) would find an idle segment, whose pages the server has touched before.
+    bool hasIdle(size_t size) const;
     size_t idleCount() const;
     int lentCount() const;
 

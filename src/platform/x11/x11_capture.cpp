@@ -10,8 +10,12 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace lumisnap {
 
@@ -61,6 +65,39 @@ bool serverSwapsBytes(const X11Connection &connection)
     return serverLittle != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 }
 
+// A grab that finds no idle segment of its size goes through a small one instead, two bands of
+// about this many bytes that the server fills in turn while the other is copied out: the server
+// then touches few fresh pages, each of which costs it a page fault, and the image's own memory
+// comes in large pages where the system gives them.
+constexpr qsizetype stagingBandBytes = qsizetype(2) << 20;
+// Only grabs this large and larger go through staging.
+constexpr qsizetype stagingMinimumBytes = 4 * stagingBandBytes;
+
+// Memory for a staged grab's pixels, which its image owns.
+struct PixelMemory {
+    unsigned char *data = nullptr;
+    size_t size = 0;
+};
+
+void freePixelMemory(void *info)
+{
+    const std::unique_ptr<PixelMemory> memory(static_cast<PixelMemory *>(info));
+    ::munmap(memory->data, memory->size);
+}
+
+// Fresh memory of `size` bytes, its pages mapped; null when there is none.
+PixelMemory *allocatePixelMemory(size_t size)
+{
+    void *data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    ::madvise(data, size, MADV_HUGEPAGE);
+#endif
+    mapPages(static_cast<unsigned char *>(data), size);
+    return new PixelMemory{static_cast<unsigned char *>(data), size};
+}
+
 // Puts the server's pixels (32 bits each, rows packed) right in place: our byte order, and the
 // unused top byte of opaque pixels set so that every pixel is opaque in memory too.
 void fixPixels(unsigned char *bits, qsizetype count, bool swapBytes, bool keepAlpha)
@@ -73,6 +110,25 @@ void fixPixels(unsigned char *bits, qsizetype count, bool swapBytes, bool keepAl
     } else if (!keepAlpha) {
         for (qsizetype i = 0; i < count; ++i)
             pixels[i] |= alpha;
+    }
+}
+
+// fixPixels of `count` pixels at `from`, written to `to` instead.
+void copyPixels(const unsigned char *from, unsigned char *to, qsizetype count, bool swapBytes, bool keepAlpha)
+{
+    if (!swapBytes && keepAlpha) {
+        std::memcpy(to, from, size_t(count) * 4);
+        return;
+    }
+    const auto *in = reinterpret_cast<const quint32 *>(from);
+    auto *out = reinterpret_cast<quint32 *>(to);
+    const quint32 alpha = keepAlpha ? 0 : 0xff000000u;
+    if (swapBytes) {
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = qbswap(in[i]) | alpha;
+    } else {
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = in[i] | alpha;
     }
 }
 
@@ -164,6 +220,82 @@ Expected<QImage> X11Platform::grabWithShm(quint32 drawable, const QRect &rect, b
     return image;
 }
 
+Expected<QImage> X11Platform::grabThroughStaging(quint32 drawable, const QRect &rect, bool keepAlpha,
+                                                 std::unique_ptr<ShmSegment> staging, IncomingImage *incoming)
+{
+    auto *c = m_connection->get();
+    // The staging segment goes back to the pool when the grab is done, whichever way.
+    struct GiveBack {
+        ShmPool &pool;
+        std::unique_ptr<ShmSegment> segment;
+        ~GiveBack() { pool.giveBack(std::move(segment)); }
+    } lease{*m_shmPool, std::move(staging)};
+    ShmSegment &segment = *lease.segment;
+    const qsizetype rowBytes = qsizetype(rect.width()) * 4;
+    const int bandRows = stagingBandRows(rect);
+    const qsizetype halfBytes = qsizetype(bandRows) * rowBytes;
+    const int bands = (rect.height() + bandRows - 1) / bandRows;
+    const auto rowsOf = [&](int band) {
+        return std::min(bandRows, rect.height() - band * bandRows);
+    };
+    const auto request = [&](int band) {
+        return xcb_shm_get_image(c, drawable, int16_t(rect.x()), int16_t(rect.y() + band * bandRows),
+                                 uint16_t(rect.width()), uint16_t(rowsOf(band)), ~0u,
+                                 XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id(), uint32_t((band % 2) * halfBytes));
+    };
+    std::array<xcb_shm_get_image_cookie_t, 2> cookies{};
+    for (int band = 0; band < std::min(bands, 2); ++band)
+        cookies[size_t(band)] = request(band);
+    const auto discardFrom = [&](int band) {
+        for (int rest = band; rest < std::min(bands, band + 2); ++rest)
+            xcb_discard_reply(c, cookies[size_t(rest % 2)].sequence);
+    };
+    // While the server fills the first bands, map the pages here.
+    xcb_flush(c);
+    segment.mapPages();
+    const size_t size = size_t(rowBytes) * size_t(rect.height());
+    PixelMemory *memory = allocatePixelMemory(size);
+    if (!memory) {
+        discardFrom(0);
+        return Error::system(QCoreApplication::translate("lumisnap::X11Capture", "Cannot make a %1x%2 image")
+                                 .arg(rect.width())
+                                 .arg(rect.height()));
+    }
+    unsigned char *bits = memory->data;
+    Expected<QImage> image = wrapPixels(bits, rect.size(), keepAlpha, freePixelMemory, memory);
+    if (!image) {
+        discardFrom(0);
+        return image;
+    }
+    if (incoming)
+        incoming->begin(*image);
+    const bool swapBytes = serverSwapsBytes(*m_connection);
+    for (int band = 0; band < bands; ++band) {
+        ErrorReply error;
+        const auto answer = reply(c, xcb_shm_get_image_reply, cookies[size_t(band % 2)], &error);
+        if (!answer) {
+            discardFrom(band + 1);
+            return xError("ShmGetImage", error.get());
+        }
+        const qsizetype top = qsizetype(band) * bandRows;
+        copyPixels(segment.data() + (band % 2) * halfBytes, bits + top * rowBytes,
+                   qsizetype(rect.width()) * rowsOf(band), swapBytes, keepAlpha);
+        // This half is free again: the band after next goes there.
+        if (band + 2 < bands) {
+            cookies[size_t(band % 2)] = request(band + 2);
+            xcb_flush(c);
+        }
+        if (incoming)
+            incoming->rowsArrived(int(top) + rowsOf(band));
+    }
+    return image;
+}
+
+int X11Platform::stagingBandRows(const QRect &rect)
+{
+    return int(std::clamp<qsizetype>(stagingBandBytes / (qsizetype(rect.width()) * 4), 1, rect.height()));
+}
+
 Expected<QImage> X11Platform::grabWithGetImage(quint32 drawable, const QRect &rect, bool keepAlpha)
 {
     auto *c = m_connection->get();
@@ -194,6 +326,16 @@ Expected<QImage> X11Platform::grabDrawable(quint32 drawable, quint8 depth, const
     if (m_connection->extensions().shm) {
         if (!m_shmPool)
             m_shmPool = std::make_shared<ShmPool>(m_connection);
+        // A grab that the caller takes as it arrives (a one-shot command) and that finds no
+        // segment of its size whose pages the server has touched before goes through staging.
+        if (incoming && qsizetype(needed) >= stagingMinimumBytes && !m_shmPool->hasIdle(needed)) {
+            auto staging = m_shmPool->lend(size_t(2 * stagingBandRows(rect)) * size_t(rect.width()) * 4);
+            if (staging && *staging) {
+                qCDebug(logX11) << "grab" << rect << "of" << Qt::showbase << Qt::hex << drawable
+                                << "through shared memory, band by band";
+                return grabThroughStaging(drawable, rect, keepAlpha, std::move(*staging), incoming);
+            }
+        }
         auto segment = m_shmPool->lend(needed);
         if (segment && *segment) {
             qCDebug(logX11) << "grab" << rect << "of" << Qt::showbase << Qt::hex << drawable

@@ -78,6 +78,11 @@ private:
     Expected<QImage> grabWithShm(quint32 drawable, const QRect &rect, bool keepAlpha,
                                  std::unique_ptr<x11::ShmSegment> segment, IncomingImage *incoming);
     Expected<QImage> grabWithGetImage(quint32 drawable, const QRect &rect, bool keepAlpha);
+    // Into memory of the image's own, through `staging` (two bands of stagingBandRows rows),
+    // which goes back to the pool afterwards.
+    Expected<QImage> grabThroughStaging(quint32 drawable, const QRect &rect, bool keepAlpha,
+                                        std::unique_ptr<x11::ShmSegment> staging, IncomingImage *incoming);
+    static int stagingBandRows(const QRect &rect);
 
     std::shared_ptr<x11::X11Connection> m_connection;
     // Shared memory for grabs: each image owns its segment, which returns here for reuse once the
