@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <sys/mman.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -320,34 +323,96 @@ void putBigEndian(uchar *out, quint32 value)
     out[3] = uchar(value);
 }
 
+// Memory that one thread of the encoder takes front to back and gives back all at once, in large
+// pages where the system gives them for the asking. A one-shot command touches all of it for the
+// first time, and on some virtual machines the first touch of each small page costs more than the
+// work done in it.
+class Scratch {
+public:
+    Scratch() = default;
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch()
+    {
+        if (m_base)
+            ::munmap(m_base, regionSize);
+    }
+
+    // `bytes` of it, or null when it has no room left or none could be had.
+    void *take(size_t bytes)
+    {
+        if (!m_base && !m_tried) {
+            m_tried = true;
+            void *base = ::mmap(nullptr, regionSize, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (base != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+                ::madvise(base, regionSize, MADV_HUGEPAGE);
+#endif
+                m_base = static_cast<uchar *>(base);
+            }
+        }
+        const size_t start = (m_used + 63) & ~size_t(63);
+        if (!m_base || start > regionSize || bytes > regionSize - start)
+            return nullptr;
+        m_used = start + bytes;
+        return m_base + start;
+    }
+    bool holds(const void *address) const
+    {
+        const auto *byte = static_cast<const uchar *>(address);
+        return m_base && byte >= m_base && byte < m_base + regionSize;
+    }
+
+private:
+    // Address space only: pages come as they are first written.
+    static constexpr size_t regionSize = size_t(16) << 20;
+    uchar *m_base = nullptr;
+    size_t m_used = 0;
+    bool m_tried = false;
+};
+
+// `bytes` from `scratch`, else from the heap into `fallback`; null when out of memory.
+uchar *takeMemory(Scratch &scratch, std::unique_ptr<uchar[]> &fallback, size_t bytes)
+{
+    if (void *memory = scratch.take(bytes))
+        return static_cast<uchar *>(memory);
+    fallback.reset(new (std::nothrow) uchar[bytes]);
+    return fallback.get();
+}
+
 // A byte buffer that grows without clearing what it gains: pages are only touched once written.
+// Its memory comes from the scratch of the thread that fills it, else from the heap.
 class Bytes {
 public:
-    uchar *data() { return m_data.get(); }
-    const uchar *data() const { return m_data.get(); }
+    uchar *data() { return m_data; }
+    const uchar *data() const { return m_data; }
     size_t size() const { return m_size; }
     size_t room() const { return m_capacity - m_size; }
-    uchar *end() { return m_data.get() + m_size; }
+    uchar *end() { return m_data + m_size; }
     void grow(size_t n) { m_size += n; }
     void shrink(size_t n) { m_size -= n; }
     // Makes room for at least `n` more bytes; false when out of memory.
-    bool reserve(size_t n)
+    bool reserve(size_t n, Scratch &scratch)
     {
         if (room() >= n)
             return true;
         const size_t capacity = std::max(m_size + n, m_capacity * 2);
-        uchar *bigger = new (std::nothrow) uchar[capacity];
+        std::unique_ptr<uchar[]> heap;
+        uchar *bigger = takeMemory(scratch, heap, capacity);
         if (!bigger)
             return false;
         if (m_size)
-            std::memcpy(bigger, m_data.get(), m_size);
-        m_data.reset(bigger);
+            std::memcpy(bigger, m_data, m_size);
+        m_heap = std::move(heap);
+        m_data = bigger;
         m_capacity = capacity;
         return true;
     }
 
 private:
-    std::unique_ptr<uchar[]> m_data;
+    uchar *m_data = nullptr;
+    std::unique_ptr<uchar[]> m_heap; // when m_data is not scratch
     size_t m_size = 0;
     size_t m_capacity = 0;
 };
@@ -381,7 +446,8 @@ struct Band {
 };
 
 // What one thread reuses from band to band: the rows being filtered, a batch of filtered rows
-// on their way to the compressor, and the compressor.
+// on their way to the compressor, and the compressor, all in the thread's scratch, which also
+// holds the bands it writes until the file is put together.
 struct Workspace {
     Workspace() = default;
     Workspace(const Workspace &) = delete;
@@ -392,11 +458,28 @@ struct Workspace {
             deflateEnd(&z);
     }
 
-    std::unique_ptr<uchar[]> rows; // previous, current and scratch row
-    std::unique_ptr<uchar[]> batch;
+    Scratch scratch;       // first, so that it goes last
+    uchar *rows = nullptr; // previous, current and scratch row
+    uchar *batch = nullptr;
+    std::unique_ptr<uchar[]> heapRows;
+    std::unique_ptr<uchar[]> heapBatch;
     z_stream z{};
     bool deflating = false;
 };
+
+// The compressor's own memory comes from the thread's scratch too.
+voidpf takeForZlib(voidpf scratch, uInt items, uInt size)
+{
+    if (void *memory = static_cast<Scratch *>(scratch)->take(size_t(items) * size))
+        return memory;
+    return std::malloc(size_t(items) * size);
+}
+
+void giveBackFromZlib(voidpf scratch, voidpf address)
+{
+    if (!static_cast<Scratch *>(scratch)->holds(address))
+        std::free(address);
+}
 
 // Filtered rows are handed to the compressor in batches of about this many bytes.
 constexpr qsizetype batchBytes = qsizetype(128) * 1024;
@@ -415,15 +498,18 @@ public:
     {
         if (m_waitForRows && !m_waitForRows(band.firstRow + band.rows))
             return;
-        try {
-            if (!space.rows) {
-                space.rows.reset(new uchar[size_t(m_rowBytes) * 3]);
-                space.batch.reset(new uchar[size_t(m_batchRows) * size_t(m_stride)]);
+        if (!space.rows) {
+            space.rows = takeMemory(space.scratch, space.heapRows, size_t(m_rowBytes) * 3);
+            space.batch = takeMemory(space.scratch, space.heapBatch, size_t(m_batchRows) * size_t(m_stride));
+            if (!space.rows || !space.batch) {
+                space.rows = nullptr;
+                return;
             }
-        } catch (const std::bad_alloc &) {
-            return;
         }
         if (!space.deflating) {
+            space.z.zalloc = takeForZlib;
+            space.z.zfree = giveBackFromZlib;
+            space.z.opaque = &space.scratch;
             if (deflateInit2(&space.z, fastLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
                 return;
             space.deflating = true;
@@ -451,7 +537,8 @@ private:
         if (deflateReset(&z) != Z_OK)
             return false;
         const qsizetype length = qsizetype(band.rows) * m_stride;
-        if (!idat.reserve(size_t(std::max<qsizetype>(length / 8, qsizetype(16) * 1024))))
+        Scratch &memory = space.scratch;
+        if (!idat.reserve(size_t(std::max<qsizetype>(length / 8, qsizetype(16) * 1024)), memory))
             return false;
         idat.grow(8);
         if (first) {
@@ -460,10 +547,10 @@ private:
             idat.grow(2);
         }
 
-        uchar *prev = space.rows.get();
+        uchar *prev = space.rows;
         uchar *cur = prev + m_rowBytes;
         uchar *scratch = cur + m_rowBytes;
-        uchar *batch = space.batch.get();
+        uchar *batch = space.batch;
         const int context = std::min(m_contextRows, band.firstRow);
         int y = band.firstRow - context;
         if (y > 0)
@@ -502,9 +589,9 @@ private:
             const bool smooth = qsizetype(cost) * smoothCost < bytes;
             if (!started || smooth != runLength) {
                 // Ends the current block first, so that the new settings take effect at once.
-                if (started && !pump(z, Z_BLOCK, idat))
+                if (started && !pump(z, Z_BLOCK, idat, memory))
                     return false;
-                if (!idat.reserve(64))
+                if (!idat.reserve(64, memory))
                     return false;
                 z.next_out = idat.end(); // where anything still pending would go
                 z.avail_out = uInt(std::min<size_t>(idat.room(), 1u << 30));
@@ -520,12 +607,12 @@ private:
             started = true;
             z.next_in = batch;
             z.avail_in = uInt(bytes);
-            if (!pump(z, Z_NO_FLUSH, idat))
+            if (!pump(z, Z_NO_FLUSH, idat, memory))
                 return false;
         }
-        if (!pump(z, last ? Z_FINISH : Z_SYNC_FLUSH, idat))
+        if (!pump(z, last ? Z_FINISH : Z_SYNC_FLUSH, idat, memory))
             return false;
-        if (!idat.reserve(8))
+        if (!idat.reserve(8, memory))
             return false;
         idat.grow(last ? 8 : 4); // the CRC, after the stream's checksum in the last band
         band.adler = adler;
@@ -533,10 +620,10 @@ private:
     }
 
     // Runs the compressor over all its input with `flush`, growing `out` as needed.
-    static bool pump(z_stream &z, int flush, Bytes &out)
+    static bool pump(z_stream &z, int flush, Bytes &out, Scratch &scratch)
     {
         for (;;) {
-            if (out.room() < 64 && !out.reserve(std::max<size_t>(out.size(), 64)))
+            if (out.room() < 64 && !out.reserve(std::max<size_t>(out.size(), 64), scratch))
                 return false;
             z.next_out = out.end();
             z.avail_out = uInt(std::min<size_t>(out.room(), 1u << 30));
