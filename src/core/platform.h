@@ -200,7 +200,15 @@ public:
     // --- Synthetic input ---------------------------------------------------------------------
     // Whether this process may post input events (the XTEST extension is present).
     virtual bool preflightEventPostingAccess() = 0;
+    // Asks for it where the desktop asks the user; true when it is granted now. An answer that
+    // comes later makes preflightEventPostingAccess() true then.
     virtual bool requestEventPostingAccess() = 0;
+    // What the user can do while event posting is not allowed, in this desktop's words; empty
+    // where the program's general text holds.
+    virtual QString eventPostingAdvice() const { return {}; }
+    // The scrolling capture that posted (or asked to) has ended: what the desktop granted for it
+    // lapses, and the next one asks again.
+    virtual void endEventPosting() {}
     // Posts wheel clicks at a point in root coordinates: positive `clicks` scroll the content
     // down (towards the end of a document), negative ones up.
     virtual Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) = 0;

@@ -131,6 +131,11 @@ PlatformScrollDriver::PlatformScrollDriver(Platform &platform, const QRectF &rec
     m_target = findScrollTarget(platform.windows(), region->pixels, platform.processId());
 }
 
+PlatformScrollDriver::~PlatformScrollDriver()
+{
+    m_platform.endEventPosting();
+}
+
 bool PlatformScrollDriver::hasPermission()
 {
     return m_platform.preflightEventPostingAccess();
@@ -139,6 +144,12 @@ bool PlatformScrollDriver::hasPermission()
 void PlatformScrollDriver::requestPermission()
 {
     m_platform.requestEventPostingAccess();
+}
+
+QString PlatformScrollDriver::permissionMessage() const
+{
+    const QString advice = m_platform.eventPostingAdvice();
+    return advice.isEmpty() ? ScrollDriver::permissionMessage() : advice;
 }
 
 Expected<void> PlatformScrollDriver::prepare()

@@ -51,6 +51,8 @@ public:
     // `rect` is the region in the global space (points).
     PlatformScrollDriver(Platform &platform, const QRectF &rect,
                          OwnWindowFrames ownWindowFrames = ownInputWindowFrames);
+    // The capture has ended: the platform lets go of the input access it was given for it.
+    ~PlatformScrollDriver() override;
 
     const std::optional<ScrollTarget> &target() const { return m_target; }
     const WheelCalibration &calibration() const { return m_calibration; }
@@ -59,6 +61,7 @@ public:
 
     bool hasPermission() override;
     void requestPermission() override;
+    QString permissionMessage() const override;
     Expected<void> prepare() override;
     Expected<void> validate() override;
     Expected<void> scroll(double distance) override;

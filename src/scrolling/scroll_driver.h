@@ -35,6 +35,8 @@ public:
     // Whether this program may post input events, and asking the system for it.
     virtual bool hasPermission() = 0;
     virtual void requestPermission() = 0;
+    // What to tell the user while hasPermission() is false.
+    virtual QString permissionMessage() const { return Error(ScrollDriverError::permission).message(); }
     // Readies the target before capturing (brings its window forward).
     virtual Expected<void> prepare() = 0;
     // Checks that the target is still in place and uncovered.

@@ -168,8 +168,8 @@ void ScrollingCaptureModel::start()
         return;
     if (m_autoScroll && !m_driver->hasPermission()) {
         setNeedsPermission(true);
-        setStatus(Error(ScrollDriverError::permission).message());
         m_driver->requestPermission();
+        setStatus(m_driver->permissionMessage());
         return;
     }
     setNeedsPermission(false);
@@ -229,8 +229,9 @@ QCoro::Task<> ScrollingCaptureModel::fail(QPointer<ScrollingCaptureModel> self, 
     if (!self || self->m_phase == Phase::closed)
         co_return;
     self->setPhase(Phase::paused);
-    self->setStatus(error.message());
-    if (error.is(ScrollDriverError::permission))
+    const bool permission = error.is(ScrollDriverError::permission);
+    self->setStatus(permission ? self->m_driver->permissionMessage() : error.message());
+    if (permission)
         self->setNeedsPermission(true);
     if (self->m_finishRequested)
         co_await complete(self, token);

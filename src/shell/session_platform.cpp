@@ -3,6 +3,7 @@
 #include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/screencopy_source.h"
 #include "platform/wayland/session.h"
+#include "platform/wayland/virtual_pointer.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
 
@@ -103,8 +104,13 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
     }
     // sway lists its windows on its IPC socket.
     std::unique_ptr<CompositorWindows> windows = makeSwayWindows(qEnvironmentVariable("SWAYSOCK"));
+    // The wheel of Auto-Scroll: wlroots compositors take it from a virtual pointer of ours, with no
+    // dialog (connected when a scrolling capture first needs it).
+    std::unique_ptr<WheelPoster> wheel;
+    if (session.desktop == DesktopKind::wlroots || session.desktop == DesktopKind::other)
+        wheel = makeVirtualPointerPoster();
     return std::make_unique<WaylandPlatform>(std::move(display), std::move(session), std::move(source),
-                                             std::move(windows));
+                                             std::move(windows), std::move(wheel));
 }
 
 Expected<std::unique_ptr<Platform>> connectSessionPlatform()

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void scrollNeverPullsThePointerFromTheUser();
     void scrollFailures_data();
     void scrollFailures();
+    void permissionInTheDesktopsWords_data();
+    void permissionInTheDesktopsWords();
     void ownWindowsThatTakeInput_data();
     void ownWindowsThatTakeInput();
     void calibration_data();
@@ -430,6 +432,39 @@ void TestPlatformScrollDriver::permission()
     desktop.platform.eventAccessAfterRequest = true;
     driver->requestPermission();
     QVERIFY(driver->hasPermission());
+}
+
+// What the panel says while input cannot be posted: the desktop's own words where it has them,
+// the general text elsewhere; and the access lapses with the capture that asked for it.
+void TestPlatformScrollDriver::permissionInTheDesktopsWords_data()
+{
+    QTest::addColumn<QString>("advice");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("general") << QString() << Error(ScrollDriverError::permission).message();
+    QTest::newRow("the desktop's") << QStringLiteral("Allow it in the desktop's dialog.")
+                                   << QStringLiteral("Allow it in the desktop's dialog.");
+}
+
+void TestPlatformScrollDriver::permissionInTheDesktopsWords()
+{
+    QFETCH(QString, advice);
+    QFETCH(QString, shown);
+    Desktop desktop;
+    desktop.platform.eventAccess = false;
+    desktop.platform.eventAccessAfterRequest = false;
+    desktop.platform.eventAdvice = advice;
+    auto created = ScrollingCaptureModel::create(lumisnap::testing::texturedRows(400, 0, 200), desktop.region,
+                                                 desktop.driver());
+    QVERIFY(created);
+    ScrollingCaptureModel &model = **created;
+    model.start();
+    QCOMPARE(model.phase(), ScrollingCaptureModel::Phase::ready);
+    QVERIFY(model.needsPermission());
+    QCOMPARE(model.status(), shown);
+    QCOMPARE(desktop.platform.eventRequestCalls, 1);
+    QCOMPARE(desktop.platform.endEventPostingCalls, 0);
+    created->reset();
+    QCOMPARE(desktop.platform.endEventPostingCalls, 1);
 }
 
 QTEST_MAIN(TestPlatformScrollDriver)

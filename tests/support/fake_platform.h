@@ -26,6 +26,7 @@ public:
     bool screenAccessAfterRequest = true; // what requestScreenCaptureAccess grants
     bool eventAccess = true;
     bool eventAccessAfterRequest = true; // what requestEventPostingAccess grants
+    QString eventAdvice;                 // eventPostingAdvice's answer
     bool activateAnswer = true;          // false: the window to activate is gone
     // When set, every postWheelClicks fails with it.
     std::optional<Error> wheelFailure;
@@ -58,6 +59,7 @@ public:
     int preflightCalls = 0;
     int requestCalls = 0;
     int eventRequestCalls = 0;
+    int endEventPostingCalls = 0;
     QList<QRect> grabbedRects;
     QList<QRect> picturedRects; // cut from pictures of the desktop
     QList<quint32> grabbedWindows;
@@ -120,6 +122,8 @@ public:
     }
     bool preflightEventPostingAccess() override { return eventAccess; }
     bool requestEventPostingAccess() override;
+    QString eventPostingAdvice() const override { return eventAdvice; }
+    void endEventPosting() override { ++endEventPostingCalls; }
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
     QPoint pointerRootPosition() const override { return rootPointer; }
     bool primaryButtonDown() const override

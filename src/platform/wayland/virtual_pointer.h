@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "platform/wayland/wheel_poster.h"
 
 #include <QPoint>
 #include <QRect>
@@ -49,5 +50,11 @@ private:
     zwlr_virtual_pointer_manager_v1 *m_manager = nullptr;
     zwlr_virtual_pointer_v1 *m_pointer = nullptr;
 };
+
+// The wheel on a wlroots compositor: one virtual pointer, connected the first time it is needed and
+// kept for the program's lifetime (a pointer device that comes and goes with every scroll is
+// announced anew to every client each time). The compositor asks no one: consent is there as soon
+// as the protocol is, and never where the compositor lacks it.
+std::unique_ptr<WheelPoster> makeVirtualPointerPoster();
 
 } // namespace lumisnap

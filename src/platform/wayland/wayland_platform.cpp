@@ -60,9 +60,10 @@ std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, Deskto
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo session,
                                  std::unique_ptr<WholeDesktopSource> source,
-                                 std::unique_ptr<CompositorWindows> compositorWindows)
+                                 std::unique_ptr<CompositorWindows> compositorWindows,
+                                 std::unique_ptr<WheelPoster> wheelPoster)
     : m_xwayland(std::move(xwayland)), m_session(std::move(session)), m_source(std::move(source)),
-      m_compositorWindows(std::move(compositorWindows))
+      m_compositorWindows(std::move(compositorWindows)), m_wheelPoster(std::move(wheelPoster))
 {
     if (m_compositorWindows)
         m_placement = std::make_unique<OwnWindowPlacement>(*m_compositorWindows);
@@ -132,9 +133,85 @@ bool WaylandPlatform::activateWindow(quint32 windowNumber)
     return !(windowNumber & nativeWaylandWindowBit) && m_xwayland->activateWindow(windowNumber);
 }
 
-Expected<void> WaylandPlatform::postWheelClicks(const QPoint &, int)
+bool WaylandPlatform::preflightEventPostingAccess()
 {
-    return Error::system(sessionTraits().scrollingCaptureUnavailable);
+    return m_wheelPoster && m_wheelPoster->hasConsent();
+}
+
+bool WaylandPlatform::requestEventPostingAccess()
+{
+    if (!m_wheelPoster)
+        return false;
+    if (m_wheelPoster->hasConsent())
+        return true;
+    if (m_consentAsked)
+        return false;
+    m_consentAsked = true;
+    // `this` outlives the poster, which it owns.
+    m_wheelPoster->requestConsent([this, session = m_postingSession](Expected<void> answer) {
+        if (session == m_postingSession && !answer)
+            m_consentRefusal = answer.error();
+    });
+    return false;
+}
+
+QString WaylandPlatform::eventPostingAdvice() const
+{
+    if (!m_wheelPoster)
+        return QCoreApplication::translate(
+            "lumisnap::WaylandPlatform",
+            "Auto-Scroll cannot scroll here: this desktop offers Lumisnap no way to turn the wheel "
+            "over other programs' windows. Turn off Auto-Scroll and scroll yourself: every new "
+            "frame is captured as it comes.");
+    if (m_consentRefusal)
+        return QCoreApplication::translate("lumisnap::WaylandPlatform",
+                                           "%1 Turn off Auto-Scroll and scroll yourself, or start a new "
+                                           "capture to be asked again.")
+            .arg(m_consentRefusal->message());
+    return m_wheelPoster->consentAdvice();
+}
+
+void WaylandPlatform::endEventPosting()
+{
+    ++m_postingSession;
+    m_consentAsked = false;
+    m_consentRefusal.reset();
+    if (m_wheelPoster)
+        m_wheelPoster->endSession();
+}
+
+QRect WaylandPlatform::layout() const
+{
+    QRect box;
+    for (const ScreenInfo &screen : m_xwayland->screens())
+        box |= screen.rootGeometry;
+    return box;
+}
+
+Expected<void> WaylandPlatform::postWheelClicks(const QPoint &rootPoint, int clicks)
+{
+    if (!m_wheelPoster || !m_wheelPoster->hasConsent())
+        return Error::system(eventPostingAdvice());
+    // Where the user left the pointer, as far as anyone tells: Xwayland knows it from the last time
+    // it was over one of its windows (the panel's Start Capture button, most likely). Windows of
+    // other programs do not tell where it goes on them.
+    const QPoint userPosition = m_xwayland->pointerRootPosition();
+    const QRect box = layout();
+    Expected<void> posted = m_wheelPoster->postWheelClicks(rootPoint, box, clicks);
+    // The pointer goes back there, and off the region: a pointer that the compositor draws into
+    // the screen's pixels (no cursor plane) would otherwise be in every frame.
+    if (posted && m_wheelPoster->placesPointerAbsolutely() && userPosition != rootPoint &&
+        box.contains(userPosition))
+        m_wheelPoster->movePointer(userPosition, box);
+    return posted;
+}
+
+void WaylandPlatform::warpPointer(const QPoint &rootPoint)
+{
+    if (m_wheelPoster && m_wheelPoster->hasConsent() && m_wheelPoster->placesPointerAbsolutely() &&
+        m_wheelPoster->movePointer(rootPoint, layout()))
+        return;
+    m_xwayland->warpPointer(rootPoint);
 }
 
 QCoro::Task<Expected<QImage>> WaylandPlatform::cutFromNewPicture(QRect rootRect)
@@ -182,11 +259,13 @@ SessionTraits WaylandPlatform::sessionTraits() const
             "Capture Window does not work on Wayland desktops yet: the desktop does not tell "
             "Lumisnap where the windows of other programs are. Use Capture Area around the window "
             "instead.");
-    traits.scrollingCaptureUnavailable = QCoreApplication::translate(
-        "lumisnap::WaylandPlatform",
-        "Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets "
-        "Lumisnap neither scroll other programs' windows nor read the screen quickly enough to "
-        "follow your scrolling.");
+    // Without the compositor's window list, no window can be found under the region.
+    if (!m_compositorWindows)
+        traits.scrollingCaptureUnavailable = QCoreApplication::translate(
+            "lumisnap::WaylandPlatform",
+            "Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets "
+            "Lumisnap neither scroll other programs' windows nor read the screen quickly enough to "
+            "follow your scrolling.");
     return traits;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/wayland/own_window_placement.h"
 #include "platform/wayland/session.h"
 #include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wheel_poster.h"
 
 #include <QDBusConnection>
 
@@ -39,11 +40,14 @@ std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, Deskto
 // cannot be read, so grabRootRect fails and desktopPictures() is the way. Where the compositor
 // lists its windows (`compositorWindows`), that list is the window list, Xwayland's windows
 // included; elsewhere only Xwayland's own windows are known and no window can be picked.
+// Synthetic input (the wheel of Auto-Scroll) goes through `wheelPoster`, the desktop's own way in;
+// without one, other programs' windows cannot be scrolled and only manual scrolling works.
 class WaylandPlatform : public Platform, private DesktopPictures {
 public:
     WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo session,
                     std::unique_ptr<WholeDesktopSource> source,
-                    std::unique_ptr<CompositorWindows> compositorWindows = nullptr);
+                    std::unique_ptr<CompositorWindows> compositorWindows = nullptr,
+                    std::unique_ptr<WheelPoster> wheelPoster = nullptr);
     ~WaylandPlatform() override;
 
     QList<ScreenInfo> screens() const override { return m_xwayland->screens(); }
@@ -92,11 +96,13 @@ public:
     bool primaryButtonDown() const override { return m_xwayland->primaryButtonDown(); }
     void releaseIdleMemory() override { m_xwayland->releaseIdleMemory(); }
 
-    bool preflightEventPostingAccess() override { return false; }
-    bool requestEventPostingAccess() override { return false; }
+    bool preflightEventPostingAccess() override;
+    bool requestEventPostingAccess() override;
+    QString eventPostingAdvice() const override;
+    void endEventPosting() override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
     QPoint pointerRootPosition() const override { return m_xwayland->pointerRootPosition(); }
-    void warpPointer(const QPoint &rootPoint) override { m_xwayland->warpPointer(rootPoint); }
+    void warpPointer(const QPoint &rootPoint) override;
 
     bool openUrl(const QUrl &url) override { return m_xwayland->openUrl(url); }
     bool relaunch(const QStringList &arguments) override { return m_xwayland->relaunch(arguments); }
@@ -108,6 +114,8 @@ private:
     QCoro::Task<Expected<QImage>> pictureOfPickedWindow() override;
     // The desktop picks windows in its own dialog: it lists none to the program.
     bool desktopPicksWindow() const;
+    // The bounding box of the screens: the compositor's layout, in root coordinates.
+    QRect layout() const;
 
     std::unique_ptr<Platform> m_xwayland;
     SessionInfo m_session;
@@ -115,6 +123,12 @@ private:
     std::unique_ptr<CompositorWindows> m_compositorWindows;
     // Where the compositor places the program's floating windows itself (sway): set through it.
     std::unique_ptr<OwnWindowPlacement> m_placement;
+    std::unique_ptr<WheelPoster> m_wheelPoster;
+    // Consent to post input is asked for once per scrolling capture; a refusal is kept until the
+    // capture ends. The answer of a question is ignored once its capture has ended.
+    bool m_consentAsked = false;
+    std::optional<Error> m_consentRefusal;
+    quint64 m_postingSession = 0;
     // What the last preflight found, for the advice.
     bool m_sourceAvailable = true;
     bool m_refused = false;

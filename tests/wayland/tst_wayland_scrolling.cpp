@@ -1,0 +1,372 @@
+// Scrolling captures on sway, as a user makes them: a native Wayland terminal (foot) showing a known
+// long text, `lumisnap scrolling`, a drag over the text, then Start Capture, with Auto-Scroll
+// turning the wheel through the compositor's virtual pointer, or with Auto-Scroll off while this
+// test turns the wheel itself. The saved image must equal the text shown whole: a second, taller
+// terminal shows all of it at once.
+
+#include "platform/wayland/virtual_pointer.h"
+#include "scripted_scroll_driver.h"
+#include "scrolling/scrolling_capture_controls.h"
+#include "scrolling/scrolling_capture_model.h"
+#include "support/desktop.h"
+#include "support/lumisnap_session.h"
+#include "support/wayland.h"
+#include "sway.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumisnap;
+using namespace lumisnap::testing;
+
+namespace {
+
+// Lines of words that differ from one another, as a terminal's output does.
+QStringList wordLines(int count, quint32 salt)
+{
+    static const QStringList words = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india "
+                                                    "juliet kilo lima mike november oscar papa quebec romeo "
+                                                    "sierra tango uniform victor whiskey xray yankee zulu")
+                                         .split(QLatin1Char(' '));
+    QRandomGenerator random(salt);
+    QStringList lines;
+    for (int i = 1; i <= count; ++i) {
+        QStringList line{QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'))};
+        const int length = random.bounded(2, 11);
+        for (int w = 0; w < length; ++w)
+            line << words.at(random.bounded(int(words.size())));
+        lines << line.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
+// Where the controls panel has its buttons, laid out here as in the program (same style, fonts).
+struct PanelLayout {
+    QRect autoScroll;
+    QRect phase; // Start Capture, Pause, Resume
+    QRect done;
+    QRect progress; // the preview and the captured height: they change with every new frame
+
+    static PanelLayout measure()
+    {
+        auto created =
+            ScrollingCaptureModel::create(QImage(100, 100, QImage::Format_RGB32), QRectF(0, 0, 100, 100),
+                                          std::make_unique<ScriptedScrollDriver>());
+        if (!created)
+            return {};
+        ScrollingCaptureControls controls(**created);
+        controls.setAttribute(Qt::WA_DontShowOnScreen);
+        controls.show();
+        const auto inPanel = [&](const QWidget *widget) {
+            return QRect(widget->mapTo(&controls, QPoint(0, 0)), widget->size());
+        };
+        return {inPanel(controls.autoScrollSwitch()), inPanel(controls.phaseButton()),
+                inPanel(controls.doneButton()),
+                inPanel(controls.previewView()) | inPanel(controls.pixelsLabel())};
+    }
+};
+
+QStringList pointerAt(QPoint p)
+{
+    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+}
+
+} // namespace
+
+class WaylandScrollingTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_scratch;
+    // This test's own pointer: it gives sway's seat a pointer at all, and it is the user's wheel.
+    std::unique_ptr<VirtualPointer> m_wheel;
+    QRect m_layout; // the screens' bounding box
+    QString m_text; // the file the terminals show
+    int m_lines = 0;
+
+    // Ends the process it holds.
+    struct Stop {
+        void operator()(QProcess *process) const
+        {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+    };
+    struct Terminal {
+        std::unique_ptr<QProcess, Stop> process;
+        QRect rect; // its text, on screen
+    };
+
+    // foot showing the text (the cursor hidden after it), `rows` rows tall, floating at `at`.
+    Terminal terminal(const QString &appId, int rows, QPoint at)
+    {
+        Terminal t{std::unique_ptr<QProcess, Stop>(new QProcess), {}};
+        t.process->setStandardOutputFile(QProcess::nullDevice());
+        t.process->start(
+            QStringLiteral("foot"),
+            {QStringLiteral("--app-id=") + appId, QStringLiteral("--window-size-chars=100x%1").arg(rows),
+             QStringLiteral("-o"), QStringLiteral("pad=0x0"), QStringLiteral("-o"),
+             QStringLiteral("font=DejaVu Sans Mono:size=8"), QStringLiteral("-o"),
+             QStringLiteral("scrollback.indicator-position=none"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("cat '%1'; printf '\\033[?25l'; exec sleep 600").arg(m_text)});
+        const auto listed = [&] {
+            return swayWindowRect([&](const QJsonObject &node) {
+                return node.value(QLatin1String("app_id")).toString() == appId;
+            });
+        };
+        if (!waitUntil([&] { return !listed().isNull(); }))
+            return t;
+        swaymsg({QStringLiteral("[app_id=\"%1\"]").arg(appId), QStringLiteral("move"),
+                 QStringLiteral("position"), QString::number(at.x()), QString::number(at.y())});
+        if (waitUntil([&] { return listed().topLeft() == at; }))
+            t.rect = listed();
+        return t;
+    }
+
+    // Headless sway draws the pointer into the screen's pixels (it has no cursor plane): after
+    // turning the wheel, the test takes it off the text, to the bottom-right corner.
+    bool parkPointer() { return bool(m_wheel->moveTo(m_layout.bottomRight(), m_layout)); }
+
+    std::optional<QImage> screenPart(const QRect &rect) const
+    {
+        const std::optional<QImage> picture = compositorPicture();
+        if (!picture)
+            return std::nullopt;
+        return picture->copy(rect);
+    }
+
+    // Waits until `rect` shows the same pixels twice in a row.
+    bool settles(const QRect &rect) const
+    {
+        return waitUntilStill([&] { return screenPart(rect); });
+    }
+
+    // Whether the panel's Start Capture or Resume button is shown (in the accent colour).
+    bool phaseButtonIsProminent(const QRect &panel, const PanelLayout &layout) const
+    {
+        const QPoint probe = panel.topLeft() + QPoint(layout.phase.right() - 4, layout.phase.top() + 4);
+        const std::optional<QImage> pixel = screenPart(QRect(probe, QSize(1, 1)));
+        if (!pixel)
+            return false;
+        const QColor c = pixel->pixelColor(0, 0);
+        return c.blue() - c.red() > 60;
+    }
+
+    // Keeps what the screen showed, and the images, for a look after a failure.
+    void keep(const QString &name, const QImage &saved = {}, const QImage &truth = {}) const
+    {
+        const QString dir = QDir::temp().filePath(QStringLiteral("lumisnap-wayland-scrolling"));
+        QDir().mkpath(dir);
+        if (const std::optional<QImage> screen = compositorPicture())
+            screen->save(QDir(dir).filePath(name + QStringLiteral("-screen.png")));
+        if (!saved.isNull())
+            saved.save(QDir(dir).filePath(name + QStringLiteral("-saved.png")));
+        if (!truth.isNull())
+            truth.save(QDir(dir).filePath(name + QStringLiteral("-truth.png")));
+        qWarning("pictures kept in %s", qPrintable(dir));
+    }
+
+    std::unique_ptr<LumisnapSession> newSession() const
+    {
+        auto session = std::make_unique<LumisnapSession>(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QProcessEnvironment environment = session->environment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        session->setEnvironment(environment);
+        return session;
+    }
+
+    // The terminal to capture, scrolled back to the top of its text, and the text shown whole.
+    void prepare(Terminal &scrolled, QImage &truth)
+    {
+        Terminal whole = terminal(QStringLiteral("lumisnap-text-whole"), m_lines + 1, QPoint(960, 0));
+        QVERIFY(!whole.rect.isNull());
+        QVERIFY(settles(whole.rect));
+        truth = *screenPart(whole.rect);
+        whole.process.reset();
+
+        scrolled = terminal(QStringLiteral("lumisnap-text"), 20, QPoint(40, 80));
+        QVERIFY(!scrolled.rect.isNull());
+        QCOMPARE(scrolled.rect.width(), truth.width());
+        QVERIFY(settles(scrolled.rect));
+        // Back to the top of the scrollback, with this test's wheel.
+        const QImage top = truth.copy(QRect(QPoint(0, 0), scrolled.rect.size()));
+        QVERIFY(m_wheel->wheel(scrolled.rect.center(), m_layout, -3 * m_lines));
+        QVERIFY(parkPointer());
+        const bool atTop = waitUntil([&] { return screenPart(scrolled.rect) == top; });
+        if (!atTop)
+            keep(QStringLiteral("not-at-top"), {}, top);
+        QVERIFY2(atTop, "the wheel did not take the terminal to the top of its text");
+    }
+
+    // `lumisnap scrolling`, the drag over `region` and the panel shown; `panel` is its rectangle.
+    void selectRegion(LumisnapSession &session, const QRect &region, QRect &panel, const PanelLayout &layout)
+    {
+        const std::optional<QImage> shown = compositorPicture();
+        QVERIFY(shown);
+        QVERIFY(xdotool(pointerAt(region.center())));
+        const LumisnapSession::Result started = session.run({QStringLiteral("scrolling")});
+        QVERIFY2(started.exitCode == 0, started.err.constData());
+        QVERIFY2(waitUntil([&] { return compositorPicture() != shown; }), session.instanceLog().constData());
+        // A real drag (XTest into Xwayland, where the overlay is): from the region's top-left
+        // pixel to just past its bottom-right one.
+        QVERIFY(xdotool(pointerAt(region.topLeft()) << QStringLiteral("mousedown") << QStringLiteral("1")));
+        QVERIFY(xdotool(pointerAt(region.center())));
+        QVERIFY(xdotool(pointerAt(region.bottomRight() + QPoint(1, 1))));
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        const auto panelRect = [] {
+            return swayWindowRect([](const QJsonObject &node) {
+                return node.value(QLatin1String("name")).toString() == QLatin1String("Scrolling Capture");
+            });
+        };
+        QVERIFY2(waitUntil([&] {
+                     return !(panel = panelRect()).isNull() && phaseButtonIsProminent(panel, layout);
+                 }),
+                 session.instanceLog().constData());
+    }
+
+    void click(QPoint at)
+    {
+        QVERIFY(xdotool(pointerAt(at) << QStringLiteral("click") << QStringLiteral("1")));
+    }
+
+    // Done, the panel gone, and the capture saved by quitting.
+    void finish(LumisnapSession &session, const PanelLayout &layout, const QRect &panel, QImage &saved)
+    {
+        click(panel.topLeft() + layout.done.center());
+        QVERIFY2(waitUntil([&] {
+                     return swayWindowRect([](const QJsonObject &node) {
+                                return node.value(QLatin1String("name")).toString() ==
+                                       QLatin1String("Scrolling Capture");
+                            })
+                         .isNull();
+                 }),
+                 "Done did not close the panel");
+        QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session.waitForInstanceToEnd());
+        const QStringList files = session.waitForFiles(session.downloads(), 1);
+        QCOMPARE(files.size(), 1);
+        saved = pixelsOf(QImage(files.first()));
+    }
+
+    void verifyEqual(const QImage &saved, const QImage &truth, const QString &name)
+    {
+        QVERIFY2(!saved.isNull(), "no capture was saved");
+        if (saved != truth)
+            keep(name, saved, truth);
+        QCOMPARE(saved.size(), truth.size());
+        QVERIFY(saved == truth);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(waylandCompositor() == QLatin1String("sway"), "run me through scripts/with-wayland on sway");
+        QVERIFY(m_scratch.isValid());
+        for (const QScreen *screen : QGuiApplication::screens())
+            m_layout |= screen->geometry();
+        QVERIFY(m_wheel = VirtualPointer::connect());
+        // The terminals float where the test puts them, at the size they ask for.
+        QVERIFY(swaymsg({QStringLiteral("for_window [app_id=\"^lumisnap-text\"] floating enable")}));
+        // As many lines as the taller terminal can show at once.
+        m_lines = 58;
+        m_text = m_scratch.filePath(QStringLiteral("lines.txt"));
+        QFile file(m_text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(wordLines(m_lines, 5).join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+
+    // Start Capture with Auto-Scroll on: the program turns the wheel until the text stops moving.
+    void autoScrollSavesTheTextShownWhole()
+    {
+        Terminal scrolled;
+        QImage truth;
+        prepare(scrolled, truth);
+        if (QTest::currentTestFailed())
+            return;
+        const PanelLayout layout = PanelLayout::measure();
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QRect panel;
+        selectRegion(*session, scrolled.rect, panel, layout);
+        if (QTest::currentTestFailed())
+            return keep(QStringLiteral("auto-no-panel"));
+
+        click(panel.topLeft() + QPoint(layout.phase.right() - 12, layout.phase.center().y()));
+        QVERIFY2(waitUntil([&] { return !phaseButtonIsProminent(panel, layout); }),
+                 "the capture did not start");
+        const bool paused =
+            waitUntil([&] { return phaseButtonIsProminent(panel, layout); }, std::chrono::seconds(120));
+        if (!paused)
+            keep(QStringLiteral("auto-not-paused"));
+        QVERIFY2(paused, session->instanceLog().constData());
+        QImage saved;
+        finish(*session, layout, panel, saved);
+        scrolled.process.reset();
+        verifyEqual(saved, truth, QStringLiteral("auto"));
+    }
+
+    // Auto-Scroll off: the frames follow the user's own wheel, a click at a time.
+    void manualScrollingSavesTheTextShownWhole()
+    {
+        Terminal scrolled;
+        QImage truth;
+        prepare(scrolled, truth);
+        if (QTest::currentTestFailed())
+            return;
+        const PanelLayout layout = PanelLayout::measure();
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QRect panel;
+        selectRegion(*session, scrolled.rect, panel, layout);
+        if (QTest::currentTestFailed())
+            return keep(QStringLiteral("manual-no-panel"));
+
+        const QRect switchPicture = layout.autoScroll.translated(panel.topLeft());
+        std::optional<QImage> before = screenPart(switchPicture);
+        click(switchPicture.center());
+        QVERIFY2(waitUntil([&] { return screenPart(switchPicture) != before; }),
+                 "the switch did not turn off");
+        const QRect progress = layout.progress.translated(panel.topLeft());
+        click(panel.topLeft() + QPoint(layout.phase.right() - 12, layout.phase.center().y()));
+        QVERIFY2(waitUntil([&] { return !phaseButtonIsProminent(panel, layout); }),
+                 "the capture did not start");
+
+        // One click at a time, each once the program has shown what the last one brought.
+        const QImage bottom =
+            truth.copy(QRect(QPoint(0, truth.height() - scrolled.rect.height()), scrolled.rect.size()));
+        for (int clicks = 0; screenPart(scrolled.rect) != bottom; ++clicks) {
+            QVERIFY2(clicks < 3 * m_lines, "the terminal never reached the end of its text");
+            before = screenPart(progress);
+            QVERIFY(m_wheel->wheel(scrolled.rect.center(), m_layout, 1));
+            QVERIFY(parkPointer());
+            if (!waitUntil([&] { return screenPart(progress) != before; })) {
+                keep(QStringLiteral("manual-not-followed"), screenPart(scrolled.rect).value_or(QImage()),
+                     bottom);
+                QFAIL(qPrintable(
+                    QStringLiteral("the panel did not show the frame after click %1").arg(clicks + 1)));
+            }
+        }
+        QImage saved;
+        finish(*session, layout, panel, saved);
+        scrolled.process.reset();
+        verifyEqual(saved, truth, QStringLiteral("manual"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // This test's own windows (none are shown) and the program's are X11 windows on Xwayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    WaylandScrollingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_wayland_scrolling.moc"
