@@ -1069,16 +1069,16 @@ Optionen:
         <source>Lumisnap cannot scroll there: the point is on no screen.</source>
         <translation>Lumisnap kann dort nicht scrollen: Der Punkt liegt auf keinem Bildschirm.</translation>
     </message>
+    <message>
+        <source>Auto-Scroll cannot scroll here: the compositor does not offer the virtual pointer (zwlr_virtual_pointer_manager_v1) through which Lumisnap turns the wheel. Turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Auto-Scroll kann hier nicht scrollen: Der Compositor bietet den virtuellen Zeiger (zwlr_virtual_pointer_manager_v1) nicht an, über den Lumisnap das Mausrad dreht. Schalten Sie Auto-Scroll aus und scrollen Sie selbst: Jedes neue Bild wird aufgenommen, sobald es erscheint.</translation>
+    </message>
 </context>
 <context>
     <name>lumisnap::WaylandPlatform</name>
     <message>
         <source>Capture Window does not work on Wayland desktops yet: the desktop does not tell Lumisnap where the windows of other programs are. Use Capture Area around the window instead.</source>
         <translation>„Fenster aufnehmen“ funktioniert auf Wayland-Desktops noch nicht: Der Desktop sagt Lumisnap nicht, wo die Fenster anderer Programme sind. Verwenden Sie stattdessen „Bereich aufnehmen“ um das Fenster.</translation>
-    </message>
-    <message>
-        <source>Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets Lumisnap neither scroll other programs&apos; windows nor read the screen quickly enough to follow your scrolling.</source>
-        <translation>„Scrollbereich aufnehmen“ funktioniert auf Wayland-Desktops noch nicht: Der Desktop lässt Lumisnap weder die Fenster anderer Programme scrollen noch den Bildschirm schnell genug lesen, um Ihrem Scrollen zu folgen.</translation>
     </message>
     <message>
         <source>Screen Recording access is required</source>
@@ -1115,6 +1115,18 @@ Nehmen Sie dann erneut auf und wählen Sie „Erlauben“.</translation>
     <message>
         <source>This desktop does not show Lumisnap its windows: Capture Window opens the desktop&apos;s own screenshot dialog. Choose the window there, then take the screenshot.</source>
         <translation>Dieser Desktop zeigt Lumisnap seine Fenster nicht: „Fenster aufnehmen“ öffnet den Bildschirmfoto-Dialog des Desktops. Wählen Sie dort das Fenster und nehmen Sie dann das Bildschirmfoto auf.</translation>
+    </message>
+    <message>
+        <source>Auto-Scroll cannot scroll here: this desktop offers Lumisnap no way to turn the wheel over other programs&apos; windows. Turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Auto-Scroll kann hier nicht scrollen: Dieser Desktop bietet Lumisnap keinen Weg, das Mausrad über den Fenstern anderer Programme zu drehen. Schalten Sie Auto-Scroll aus und scrollen Sie selbst: Jedes neue Bild wird aufgenommen, sobald es erscheint.</translation>
+    </message>
+    <message>
+        <source>%1 Turn off Auto-Scroll and scroll yourself, or start a new capture to be asked again.</source>
+        <translation>%1 Schalten Sie Auto-Scroll aus und scrollen Sie selbst, oder beginnen Sie eine neue Aufnahme, um erneut gefragt zu werden.</translation>
+    </message>
+    <message>
+        <source>This desktop does not tell Lumisnap where the windows of other programs are: if the window moves or is covered, the capture notices only when the frames stop lining up.</source>
+        <translation>Dieser Desktop teilt Lumisnap nicht mit, wo die Fenster anderer Programme sind: Wird das Fenster verschoben oder verdeckt, bemerkt die Aufnahme es erst, wenn die Bilder nicht mehr zueinander passen.</translation>
     </message>
 </context>
 <context>

@@ -1070,16 +1070,16 @@ Options&#xa0;:
         <source>Lumisnap cannot scroll there: the point is on no screen.</source>
         <translation>Lumisnap ne peut pas faire défiler à cet endroit : le point n&apos;est sur aucun écran.</translation>
     </message>
+    <message>
+        <source>Auto-Scroll cannot scroll here: the compositor does not offer the virtual pointer (zwlr_virtual_pointer_manager_v1) through which Lumisnap turns the wheel. Turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Le défilement automatique ne peut pas défiler ici : le compositeur n’offre pas le pointeur virtuel (zwlr_virtual_pointer_manager_v1) par lequel Lumisnap tourne la molette. Désactivez le défilement automatique et faites défiler vous-même : chaque nouvelle image est capturée dès qu’elle apparaît.</translation>
+    </message>
 </context>
 <context>
     <name>lumisnap::WaylandPlatform</name>
     <message>
         <source>Capture Window does not work on Wayland desktops yet: the desktop does not tell Lumisnap where the windows of other programs are. Use Capture Area around the window instead.</source>
         <translation>«&#xa0;Capturer une fenêtre&#xa0;» ne fonctionne pas encore sur les bureaux Wayland&#xa0;: le bureau n’indique pas à Lumisnap où sont les fenêtres des autres programmes. Utilisez plutôt «&#xa0;Capturer une zone&#xa0;» autour de la fenêtre.</translation>
-    </message>
-    <message>
-        <source>Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets Lumisnap neither scroll other programs&apos; windows nor read the screen quickly enough to follow your scrolling.</source>
-        <translation>«&#xa0;Capturer une zone défilante&#xa0;» ne fonctionne pas encore sur les bureaux Wayland&#xa0;: le bureau ne laisse Lumisnap ni faire défiler les fenêtres des autres programmes, ni lire l’écran assez vite pour suivre votre défilement.</translation>
     </message>
     <message>
         <source>Screen Recording access is required</source>
@@ -1116,6 +1116,18 @@ puis capturez à nouveau et choisissez Autoriser.</translation>
     <message>
         <source>This desktop does not show Lumisnap its windows: Capture Window opens the desktop&apos;s own screenshot dialog. Choose the window there, then take the screenshot.</source>
         <translation>Ce bureau ne montre pas ses fenêtres à Lumisnap : « Capturer une fenêtre » ouvre la boîte de dialogue de capture d&apos;écran du bureau. Choisissez-y la fenêtre, puis prenez la capture.</translation>
+    </message>
+    <message>
+        <source>Auto-Scroll cannot scroll here: this desktop offers Lumisnap no way to turn the wheel over other programs&apos; windows. Turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Le défilement automatique ne peut pas défiler ici : ce bureau n’offre à Lumisnap aucun moyen de tourner la molette sur les fenêtres des autres programmes. Désactivez le défilement automatique et faites défiler vous-même : chaque nouvelle image est capturée dès qu’elle apparaît.</translation>
+    </message>
+    <message>
+        <source>%1 Turn off Auto-Scroll and scroll yourself, or start a new capture to be asked again.</source>
+        <translation>%1 Désactivez le défilement automatique et faites défiler vous-même, ou commencez une nouvelle capture pour être de nouveau sollicité.</translation>
+    </message>
+    <message>
+        <source>This desktop does not tell Lumisnap where the windows of other programs are: if the window moves or is covered, the capture notices only when the frames stop lining up.</source>
+        <translation>Ce bureau n’indique pas à Lumisnap où se trouvent les fenêtres des autres programmes : si la fenêtre est déplacée ou recouverte, la capture ne s’en aperçoit que lorsque les images ne se raccordent plus.</translation>
     </message>
 </context>
 <context>

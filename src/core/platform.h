@@ -86,6 +86,10 @@ struct SessionTraits {
     // Why a scrolling capture (which scrolls other programs' windows by itself, or follows the
     // user's scrolling frame by frame) cannot work here; empty where it can.
     QString scrollingCaptureUnavailable;
+    // Why a scrolling capture cannot watch its window here (the desktop does not tell where other
+    // programs' windows are), said once in its panel: then it notices a window that moved, closed
+    // or was covered only by frames that no longer line up. Empty where it watches the window.
+    QString scrollTargetUnwatched;
 };
 
 // What to tell the user when the screen cannot be read: why, and where it can be changed.

@@ -128,6 +128,13 @@ PlatformScrollDriver::PlatformScrollDriver(Platform &platform, const QRectF &rec
     if (!region)
         return;
     m_scale = region->scale;
+    m_unwatchedNote = platform.sessionTraits().scrollTargetUnwatched;
+    if (!m_unwatchedNote.isEmpty()) {
+        const QRect &pixels = region->pixels;
+        const QPoint centre(pixels.x() + pixels.width() / 2, pixels.y() + pixels.height() / 2);
+        m_target = ScrollTarget{0, 0, pixels, centre, pixels};
+        return;
+    }
     m_target = findScrollTarget(platform.windows(), region->pixels, platform.processId());
 }
 
@@ -156,6 +163,8 @@ Expected<void> PlatformScrollDriver::prepare()
 {
     if (!m_target)
         return ScrollDriverError::noTarget;
+    if (!m_unwatchedNote.isEmpty())
+        return {};
     if (!m_platform.activateWindow(m_target->windowID))
         return ScrollDriverError::targetChanged; // the window, and so its program, is gone
     return {};
@@ -165,6 +174,8 @@ Expected<void> PlatformScrollDriver::validate()
 {
     if (!m_target)
         return ScrollDriverError::noTarget;
+    if (!m_unwatchedNote.isEmpty())
+        return {};
     return validateScrollTarget(*m_target, m_platform.windows(), m_platform.processId());
 }
 

@@ -62,6 +62,7 @@ public:
     bool hasPermission() override;
     void requestPermission() override;
     QString permissionMessage() const override;
+    QString targetNote() const override { return m_unwatchedNote; }
     Expected<void> prepare() override;
     Expected<void> validate() override;
     Expected<void> scroll(double distance) override;
@@ -76,6 +77,9 @@ private:
     const OwnWindowFrames m_ownWindowFrames;
     double m_scale = 1.0;
     std::optional<ScrollTarget> m_target;
+    // Where the platform cannot tell where other programs' windows are, the region itself is the
+    // target: nothing to activate, nothing to check but this program's own windows. Says why.
+    QString m_unwatchedNote;
     WheelCalibration m_calibration;
     int m_lastClicks = 0; // clicks of the last scroll, 0 once its outcome is known
 };

@@ -37,6 +37,9 @@ public:
     virtual void requestPermission() = 0;
     // What to tell the user while hasPermission() is false.
     virtual QString permissionMessage() const { return Error(ScrollDriverError::permission).message(); }
+    // What the panel says once, before the capture starts, about how the target is watched; empty
+    // where nothing needs saying.
+    virtual QString targetNote() const { return {}; }
     // Readies the target before capturing (brings its window forward).
     virtual Expected<void> prepare() = 0;
     // Checks that the target is still in place and uncovered.

@@ -96,6 +96,8 @@ ScrollingCaptureModel::ScrollingCaptureModel(const QRectF &rect, double scale,
       m_stitcher(std::make_unique<AsyncScrollingImageStitcher>(std::move(stitcher))), m_scale(scale),
       m_driver(std::move(driver))
 {
+    if (const QString note = m_driver->targetNote(); !note.isEmpty())
+        m_status = readyText() + QLatin1Char('\n') + note;
 }
 
 ScrollingCaptureModel::~ScrollingCaptureModel()

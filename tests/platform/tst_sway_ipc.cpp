@@ -368,6 +368,9 @@ private Q_SLOTS:
             QList<PlatformWindow>{window(native(5)), window(0x400010), window(native(6), false)};
         QCOMPARE(numbers(s.platform->windows()), (QList<quint32>{native(5), 0x400010, native(6)}));
         QVERIFY(s.platform->sessionTraits().windowSelectionUnavailable.isEmpty());
+        // A scrolling capture watches its window in the list.
+        QVERIFY(s.platform->sessionTraits().scrollingCaptureUnavailable.isEmpty());
+        QVERIFY(s.platform->sessionTraits().scrollTargetUnwatched.isEmpty());
         // Without an answer, Xwayland's windows are all that is known.
         s.compositor->listed.reset();
         QCOMPARE(numbers(s.platform->windows()), QList<quint32>{0x400010});
@@ -378,6 +381,9 @@ private Q_SLOTS:
         Session s = session(false);
         QCOMPARE(numbers(s.platform->windows()), QList<quint32>{0x400010});
         QVERIFY(!s.platform->sessionTraits().windowSelectionUnavailable.isEmpty());
+        // Scrolling captures work all the same, without watching their window, and say so.
+        QVERIFY(s.platform->sessionTraits().scrollingCaptureUnavailable.isEmpty());
+        QVERIFY(!s.platform->sessionTraits().scrollTargetUnwatched.isEmpty());
     }
 
     void presenceFromTheCompositorsList_data()

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void scrollNeverPullsThePointerFromTheUser();
     void scrollFailures_data();
     void scrollFailures();
+    void withoutAWindowListTheRegionIsTheTarget();
     void permissionInTheDesktopsWords_data();
     void permissionInTheDesktopsWords();
     void ownWindowsThatTakeInput_data();
@@ -465,6 +466,38 @@ void TestPlatformScrollDriver::permissionInTheDesktopsWords()
     QCOMPARE(desktop.platform.endEventPostingCalls, 0);
     created->reset();
     QCOMPARE(desktop.platform.endEventPostingCalls, 1);
+}
+
+// A desktop that does not tell where other programs' windows are: the region itself is scrolled and
+// captured, nothing is activated or checked but this program's own windows, and the panel says so
+// once, before the capture starts.
+void TestPlatformScrollDriver::withoutAWindowListTheRegionIsTheTarget()
+{
+    Desktop desktop;
+    desktop.platform.traits.scrollTargetUnwatched = QStringLiteral("Windows are not watched here.");
+    // All that is listed: a window of another program over the region (it may be anywhere).
+    desktop.platform.windowList = {window(0x200, QRect(0, 0, 1440, 900))};
+    auto created = ScrollingCaptureModel::create(lumisnap::testing::texturedRows(400, 0, 200), desktop.region,
+                                                 desktop.driver());
+    QVERIFY(created);
+    ScrollingCaptureModel &model = **created;
+    auto &driver = static_cast<PlatformScrollDriver &>(model.driver());
+    QCOMPARE(driver.target(),
+             (ScrollTarget{0, 0, QRect(100, 400, 400, 200), QPoint(300, 500), QRect(100, 400, 400, 200)}));
+    const QStringList status = model.status().split(QLatin1Char('\n'));
+    QCOMPARE(status.size(), 2);
+    QCOMPARE(status.last(), QStringLiteral("Windows are not watched here."));
+    QVERIFY(driver.prepare());
+    QVERIFY(desktop.platform.activatedWindows.isEmpty());
+    QVERIFY(driver.validate());
+    QVERIFY(driver.scroll(100));
+    QCOMPARE(desktop.platform.wheels.size(), 1);
+    QCOMPARE(desktop.platform.wheels.first().at, QPoint(300, 500));
+    // Its own windows still keep the clicks from the region.
+    desktop.ownFrames = {QRect(250, 450, 100, 100)};
+    QCOMPARE(driver.scroll(100).error(), Error(ScrollDriverError::targetChanged));
+    model.start();
+    QVERIFY(!model.status().contains(QLatin1String("not watched")));
 }
 
 QTEST_MAIN(TestPlatformScrollDriver)

@@ -185,6 +185,7 @@ private:
     // The terminal to capture, scrolled back to the top of its text, and the text shown whole.
     void prepare(Terminal &scrolled, QImage &truth)
     {
+        QVERIFY(parkPointer());
         Terminal whole = terminal(QStringLiteral("lumisnap-text-whole"), m_lines + 1, QPoint(960, 0));
         QVERIFY(!whole.rect.isNull());
         QVERIFY(settles(whole.rect));
@@ -297,6 +298,10 @@ private Q_SLOTS:
         selectRegion(*session, scrolled.rect, panel, layout);
         if (QTest::currentTestFailed())
             return keep(QStringLiteral("auto-no-panel"));
+        // The panel keeps out of the region's way, in the screen's top-right corner (sway would
+        // centre it).
+        QVERIFY2(panel.left() > m_layout.center().x() && panel.bottom() < m_layout.center().y(),
+                 qPrintable(QStringLiteral("panel at %1,%2").arg(panel.x()).arg(panel.y())));
 
         click(panel.topLeft() + QPoint(layout.phase.right() - 12, layout.phase.center().y()));
         QVERIFY2(waitUntil([&] { return !phaseButtonIsProminent(panel, layout); }),
@@ -341,16 +346,19 @@ private Q_SLOTS:
         // One click at a time, each once the program has shown what the last one brought.
         const QImage bottom =
             truth.copy(QRect(QPoint(0, truth.height() - scrolled.rect.height()), scrolled.rect.size()));
-        for (int clicks = 0; screenPart(scrolled.rect) != bottom; ++clicks) {
-            QVERIFY2(clicks < 3 * m_lines, "the terminal never reached the end of its text");
+        for (int clicks = 1;; ++clicks) {
+            const std::optional<QImage> shown = screenPart(scrolled.rect);
+            QVERIFY2(shown, "no picture of the screen");
+            if (*shown == bottom)
+                break;
+            QVERIFY2(clicks <= 3 * m_lines, "the terminal never reached the end of its text");
             before = screenPart(progress);
             QVERIFY(m_wheel->wheel(scrolled.rect.center(), m_layout, 1));
             QVERIFY(parkPointer());
             if (!waitUntil([&] { return screenPart(progress) != before; })) {
-                keep(QStringLiteral("manual-not-followed"), screenPart(scrolled.rect).value_or(QImage()),
-                     bottom);
+                keep(QStringLiteral("manual-not-followed"), *shown, bottom);
                 QFAIL(qPrintable(
-                    QStringLiteral("the panel did not show the frame after click %1").arg(clicks + 1)));
+                    QStringLiteral("the panel did not show the frame after click %1").arg(clicks)));
             }
         }
         QImage saved;

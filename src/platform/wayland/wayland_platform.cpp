@@ -259,13 +259,12 @@ SessionTraits WaylandPlatform::sessionTraits() const
             "Capture Window does not work on Wayland desktops yet: the desktop does not tell "
             "Lumisnap where the windows of other programs are. Use Capture Area around the window "
             "instead.");
-    // Without the compositor's window list, no window can be found under the region.
+    // Without the compositor's window list, the region is captured wherever it lies.
     if (!m_compositorWindows)
-        traits.scrollingCaptureUnavailable = QCoreApplication::translate(
+        traits.scrollTargetUnwatched = QCoreApplication::translate(
             "lumisnap::WaylandPlatform",
-            "Capture Scrolling Area does not work on Wayland desktops yet: the desktop lets "
-            "Lumisnap neither scroll other programs' windows nor read the screen quickly enough to "
-            "follow your scrolling.");
+            "This desktop does not tell Lumisnap where the windows of other programs are: if the "
+            "window moves or is covered, the capture notices only when the frames stop lining up.");
     return traits;
 }
 
