@@ -5,6 +5,14 @@
 
 namespace lumisnap {
 
+QCoro::Task<Expected<DesktopPictures::PngOrPixels>> DesktopPictures::newPictureForPng(QRect rootRect)
+{
+    Expected<QImage> image = co_await cutFromNewPicture(rootRect);
+    if (!image)
+        co_return image.error();
+    co_return PngOrPixels{{}, image->size(), std::move(*image)};
+}
+
 QCoro::Task<Expected<QImage>> DesktopPictures::pictureOfPickedWindow()
 {
     co_return CaptureError::noWindowSelected;

@@ -63,6 +63,16 @@ public:
     // desktop, at the picture's resolution (which may be finer than root pixels on scaled
     // outputs). Nothing of the picture stays behind on disk.
     virtual QCoro::Task<Expected<QImage>> cutFromNewPicture(QRect rootRect) = 0;
+    // A new picture of `rootRect` that is to be written as a PNG file. Where the desktop's
+    // picture is that rectangle exactly and the desktop wrote it as a PNG file, the file as it
+    // can be written on (`png`, of `size` pixels), which spares decoding it and encoding it
+    // again; otherwise the pixels (`image`), as cutFromNewPicture gives them.
+    struct PngOrPixels {
+        QByteArray png;
+        QSize size;
+        QImage image;
+    };
+    virtual QCoro::Task<Expected<PngOrPixels>> newPictureForPng(QRect rootRect);
     // Where the desktop lets the user pick a window itself (SessionTraits::desktopPicksWindow):
     // its dialog, then the picture of what the user chose there. CancelledError::cancelled when
     // the user closes the dialog.

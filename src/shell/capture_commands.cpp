@@ -103,10 +103,10 @@ QString windowFailure(const Error &error, quint32 windowNumber, Platform &platfo
     return error.message();
 }
 
-// Writes the capture, encoded as `data`, to `path`, completely or not at all. The report goes
-// to the error stream when the image itself goes to standard output.
-int writeEncoded(const char *command, const QImage &image, const Expected<QByteArray> &data,
-                 const QString &path, CommandStreams streams)
+// Writes the capture of `size` pixels, encoded as `data`, to `path`, completely or not at all. The
+// report goes to the error stream when the image itself goes to standard output.
+int writeEncoded(const char *command, QSize size, const Expected<QByteArray> &data, const QString &path,
+                 CommandStreams streams)
 {
     if (!data) {
         printFailure(streams.err, command, data.error().message());
@@ -120,28 +120,59 @@ int writeEncoded(const char *command, const QImage &image, const Expected<QByteA
         printFailure(streams.err, command, path + QStringLiteral(": ") + written.error().message());
         return 1;
     }
-    report << "Wrote " << path << " (" << image.width() << " x " << image.height() << " pixels)\n";
+    report << "Wrote " << path << " (" << size.width() << " x " << size.height() << " pixels)\n";
     return 0;
 }
 
 int writeCapture(const char *command, const QImage &image, const QString &path, const QByteArray &format,
                  CommandStreams streams)
 {
-    return writeEncoded(command, image, encodeImage(image, format), path, streams);
+    return writeEncoded(command, image.size(), encodeImage(image, format), path, streams);
+}
+
+// A capture of a whole screen, encoded, and its size in pixels.
+struct EncodedScreen {
+    Expected<QSize> size;
+    Expected<QByteArray> data;
+};
+
+// Where the desktop takes the pictures, a screen that is the desktop's whole picture is written
+// as the desktop encoded it, when it encoded it as PNG: decoding it and encoding it again would
+// give the same pixels, later.
+std::optional<EncodedScreen> desktopScreenAsPng(Platform &platform, const ScreenInfo &screen)
+{
+    DesktopPictures *pictures = platform.desktopPictures();
+    if (!pictures)
+        return std::nullopt;
+    if (!platform.preflightScreenCaptureAccess())
+        return EncodedScreen{CaptureError::accessDenied, CaptureError::accessDenied};
+    Expected<DesktopPictures::PngOrPixels> picture =
+        waitForResult(pictures->newPictureForPng(screen.rootGeometry));
+    if (!picture)
+        return EncodedScreen{picture.error(), picture.error()};
+    if (!picture->png.isEmpty())
+        return EncodedScreen{picture->size, std::move(picture->png)};
+    if (picture->image.isNull())
+        return EncodedScreen{CaptureError::emptyCapture, CaptureError::emptyCapture};
+    QByteArray png = encodePng(picture->image);
+    if (png.isEmpty())
+        return EncodedScreen{CaptureError::emptyCapture, CaptureError::emptyCapture};
+    return EncodedScreen{picture->image.size(), std::move(png)};
 }
 
 // Captures `screen` and encodes it in `format`. PNG is encoded on a second thread while the rows
 // still arrive, which takes little more time than the encoding alone.
-std::pair<Expected<QImage>, Expected<QByteArray>>
-captureScreenEncoded(Platform &platform, const ScreenInfo &screen, const QByteArray &format)
+EncodedScreen captureScreenEncoded(Platform &platform, const ScreenInfo &screen, const QByteArray &format)
 {
     if (format != "png") {
         Expected<QImage> image =
             waitForResult(ScreenCaptureService(platform).captureScreenRect(screen.frame));
         Expected<QByteArray> encoded =
             image ? encodeImage(*image, format) : Expected<QByteArray>(image.error());
-        return {std::move(image), std::move(encoded)};
+        return {image ? Expected<QSize>(image->size()) : Expected<QSize>(image.error()), std::move(encoded)};
     }
+    if (std::optional<EncodedScreen> encoded = desktopScreenAsPng(platform, screen))
+        return std::move(*encoded);
     IncomingImage incoming;
     Expected<QByteArray> png = Error(CaptureError::emptyCapture);
     std::thread encoder([&incoming, &png] {
@@ -156,7 +187,7 @@ captureScreenEncoded(Platform &platform, const ScreenInfo &screen, const QByteAr
         waitForResult(ScreenCaptureService(platform, incoming).captureScreenRect(screen.frame));
     incoming.finish(image);
     encoder.join();
-    return {std::move(image), std::move(png)};
+    return {image ? Expected<QSize>(image->size()) : Expected<QSize>(image.error()), std::move(png)};
 }
 
 } // namespace
@@ -183,12 +214,12 @@ int runFullCommand(const QStringList &arguments, CommandStreams streams, Platfor
         printFailure(streams.err, "full", Error(CaptureError::noActiveScreen).message());
         return 1;
     }
-    const auto [image, encoded] = captureScreenEncoded(platform, *screen, *format);
-    if (!image) {
-        printFailure(streams.err, "full", captureFailure(image.error(), platform));
+    const EncodedScreen capture = captureScreenEncoded(platform, *screen, *format);
+    if (!capture.size) {
+        printFailure(streams.err, "full", captureFailure(capture.size.error(), platform));
         return 1;
     }
-    return writeEncoded("full", *image, encoded, parsed->output, streams);
+    return writeEncoded("full", *capture.size, capture.data, parsed->output, streams);
 }
 
 int runWindowCommand(const QStringList &arguments, CommandStreams streams, Platform &platform)

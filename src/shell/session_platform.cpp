@@ -94,12 +94,12 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
     std::unique_ptr<WholeDesktopSource> source = std::make_unique<SourceOnFirstUse>(
         [desktop] { return makePortalSource(QDBusConnection::sessionBus(), desktop); });
     // Where the compositor copies screens itself (wlroots), that is faster than its portal;
-    // KWin's own interface, where KWin grants it, needs no dialog.
-    // LUMISNAP_WAYLAND_CAPTURE=portal keeps to the portal.
+    // KWin's own interface, where KWin grants it, needs no dialog. GNOME's compositor offers
+    // neither: there the portal it is. LUMISNAP_WAYLAND_CAPTURE=portal keeps to the portal.
     if (qEnvironmentVariable("LUMISNAP_WAYLAND_CAPTURE") != QLatin1String("portal")) {
         if (session.desktop == DesktopKind::kde)
             source = makeKWinSource(QDBusConnection::sessionBus(), std::move(source));
-        else
+        else if (session.desktop != DesktopKind::gnome)
             source = makeScreencopySource(std::move(source));
     }
     // sway lists its windows on its IPC socket.

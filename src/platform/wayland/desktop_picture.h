@@ -2,9 +2,12 @@
 
 #include "core/error.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QRect>
+
+#include <optional>
 
 namespace lumisnap {
 
@@ -31,5 +34,25 @@ template <> struct ErrorTraits<DesktopPictureError> {
 // or went since) fails with layoutMismatch.
 Expected<QImage> cutDesktopPicture(const QImage &picture, const QList<QRect> &screenRects,
                                    const QRect &rootRect);
+
+// Where cutDesktopPicture cuts `rootRect` from a picture of `pictureSize` pixels: the rectangle
+// in the picture's pixels, or layoutMismatch.
+Expected<QRect> desktopPictureCut(QSize pictureSize, const QList<QRect> &screenRects, const QRect &rootRect);
+
+// A picture of the whole desktop as a screenshot service hands it over: the bytes of the PNG
+// file that it wrote, not yet decoded, or else the pixels.
+struct DesktopPictureData {
+    QByteArray png;
+    QImage image;
+};
+
+// A PNG file that a screenshot service wrote, to be written on as the program's own PNG: 8 bits
+// per channel (RGB or RGBA), not interlaced, every chunk whole with its checksum right. The text
+// and time chunks (which name the service's program and the moment) are left out.
+struct PassedOnPng {
+    QByteArray bytes;
+    QSize size;
+};
+std::optional<PassedOnPng> pngToPassOn(const QByteArray &file);
 
 } // namespace lumisnap

@@ -3,6 +3,8 @@
 #include "core/logging.h"
 #include "platform/wayland/screencopy.h"
 
+#include <optional>
+
 namespace lumisnap {
 
 using namespace std::chrono_literals;
@@ -28,22 +30,37 @@ public:
 
     QCoro::Task<Expected<QImage>> takePicture() override
     {
-        if (WlrScreencopy *copy = screencopy()) {
-            QRect desktop;
-            for (const QRect &output : copy->outputRects())
-                desktop = desktop.united(output);
-            Expected<QImage> picture = copy->grab(desktop, copyDeadline);
-            if (picture) {
-                qCDebug(logPortal) << "copied" << desktop << "from the compositor";
-                co_return picture;
-            }
-            qCWarning(logPortal) << "copying the screen from the compositor failed, asking the portal:"
-                                 << picture.error().message();
-        }
+        if (std::optional<QImage> picture = copiedPicture())
+            co_return std::move(*picture);
         co_return co_await m_fallback->takePicture();
+    }
+    QCoro::Task<Expected<DesktopPictureData>> takePictureData() override
+    {
+        if (std::optional<QImage> picture = copiedPicture())
+            co_return DesktopPictureData{{}, std::move(*picture)};
+        co_return co_await m_fallback->takePictureData();
     }
 
 private:
+    // The picture copied from the compositor; none where it offers no copy or the copy failed.
+    std::optional<QImage> copiedPicture()
+    {
+        WlrScreencopy *copy = screencopy();
+        if (!copy)
+            return std::nullopt;
+        QRect desktop;
+        for (const QRect &output : copy->outputRects())
+            desktop = desktop.united(output);
+        Expected<QImage> picture = copy->grab(desktop, copyDeadline);
+        if (picture) {
+            qCDebug(logPortal) << "copied" << desktop << "from the compositor";
+            return std::move(*picture);
+        }
+        qCWarning(logPortal) << "copying the screen from the compositor failed, asking the portal:"
+                             << picture.error().message();
+        return std::nullopt;
+    }
+
     WlrScreencopy *screencopy()
     {
         if (!m_connected) {

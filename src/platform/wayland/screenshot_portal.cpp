@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "platform/wayland/desktop_picture.h"
 
+#include <QBuffer>
 #include <QCoroDBusPendingCall>
 #include <QCoroSignal>
 #include <QDBusArgument>
@@ -148,7 +149,7 @@ Expected<QString> ScreenshotPortal::fileFromResponse(uint response, const QVaria
     return uri.toLocalFile();
 }
 
-Expected<QImage> ScreenshotPortal::takeFile(const QString &path, const QDateTime &requested)
+Expected<QByteArray> ScreenshotPortal::takeFileBytes(const QString &path, const QDateTime &requested)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
@@ -157,16 +158,34 @@ Expected<QImage> ScreenshotPortal::takeFile(const QString &path, const QDateTime
         return DesktopPictureError::foreignFile;
     // File times may be coarser than the clock: allow a second.
     const bool fresh = info.lastModified() >= requested.addSecs(-1);
-    QImage picture;
+    QByteArray bytes;
+    bool read = false;
     if (fresh) {
-        QImageReader reader(path);
-        reader.setAutoTransform(false);
-        picture = reader.read();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            bytes = file.readAll();
+            read = file.error() == QFileDevice::NoError;
+        }
     }
     QFile::remove(path);
     qCDebug(logPortal) << "read and removed" << path << (fresh ? "" : "(refused: older than the request)");
     if (!fresh)
         return DesktopPictureError::foreignFile;
+    if (!read || bytes.isEmpty())
+        return DesktopPictureError::unreadable;
+    return bytes;
+}
+
+Expected<QImage> ScreenshotPortal::takeFile(const QString &path, const QDateTime &requested)
+{
+    const Expected<QByteArray> bytes = takeFileBytes(path, requested);
+    if (!bytes)
+        return bytes.error();
+    QByteArray data = *bytes;
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QImage picture = reader.read();
     if (picture.isNull())
         return DesktopPictureError::unreadable;
     return picture;
@@ -233,6 +252,15 @@ QCoro::Task<Expected<QImage>> ScreenshotPortal::takePicture(std::chrono::millise
     if (!file)
         co_return file.error();
     co_return takeFile(*file, requested);
+}
+
+QCoro::Task<Expected<QByteArray>> ScreenshotPortal::takePictureFile(std::chrono::milliseconds deadline) const
+{
+    const QDateTime requested = QDateTime::currentDateTime();
+    const Expected<QString> file = co_await requestFile(deadline);
+    if (!file)
+        co_return file.error();
+    co_return takeFileBytes(*file, requested);
 }
 
 } // namespace lumisnap

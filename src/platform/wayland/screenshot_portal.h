@@ -45,6 +45,8 @@ public:
     // requestFile, then the picture read from that file, which is deleted.
     QCoro::Task<Expected<QImage>> takePicture(std::chrono::milliseconds deadline,
                                               bool interactive = false) const;
+    // requestFile, then the bytes of that file, which is deleted, not decoded.
+    QCoro::Task<Expected<QByteArray>> takePictureFile(std::chrono::milliseconds deadline) const;
 
     // The file named by a Request's Response: `response` 0 with a local "uri" in `results`.
     static Expected<QString> fileFromResponse(uint response, const QVariantMap &results);
@@ -53,6 +55,8 @@ public:
     // after `requested` is read (a shared path such as /tmp/out.png may hold another user's
     // picture, or an old one); such a file of this user is still deleted.
     static Expected<QImage> takeFile(const QString &path, const QDateTime &requested);
+    // As takeFile, but the file's bytes, not decoded.
+    static Expected<QByteArray> takeFileBytes(const QString &path, const QDateTime &requested);
 
 private:
     QDBusConnection m_bus;

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_platform.h"
 
 #include "core/capture_error.h"
+#include "core/logging.h"
 #include "platform/wayland/desktop_picture.h"
 #include "platform/wayland/screenshot_portal.h"
 
@@ -32,12 +33,14 @@ public:
         return m_desktop == DesktopKind::gnome &&
                m_portal.storedPermission(busQuestionTimeout) == StoredScreenshotPermission::denied;
     }
-    QCoro::Task<Expected<QImage>> takePicture() override
+    QCoro::Task<Expected<QImage>> takePicture() override { return m_portal.takePicture(pictureDeadline()); }
+    // The file as GNOME's or the wlroots portal wrote it, PNG in both.
+    QCoro::Task<Expected<DesktopPictureData>> takePictureData() override
     {
-        const bool mayAsk =
-            m_desktop == DesktopKind::gnome &&
-            m_portal.storedPermission(busQuestionTimeout) != StoredScreenshotPermission::granted;
-        return m_portal.takePicture(mayAsk ? askingPictureDeadline : silentPictureDeadline);
+        Expected<QByteArray> file = co_await m_portal.takePictureFile(pictureDeadline());
+        if (!file)
+            co_return file.error();
+        co_return DesktopPictureData{std::move(*file), {}};
     }
     // GNOME's portal lets the user choose a window in its dialog; the wlroots portal has none.
     bool picksWindows() override { return m_desktop == DesktopKind::gnome; }
@@ -47,11 +50,27 @@ public:
     }
 
 private:
+    std::chrono::milliseconds pictureDeadline() const
+    {
+        const bool mayAsk =
+            m_desktop == DesktopKind::gnome &&
+            m_portal.storedPermission(busQuestionTimeout) != StoredScreenshotPermission::granted;
+        return mayAsk ? askingPictureDeadline : silentPictureDeadline;
+    }
+
     ScreenshotPortal m_portal;
     DesktopKind m_desktop;
 };
 
 } // namespace
+
+QCoro::Task<Expected<DesktopPictureData>> WholeDesktopSource::takePictureData()
+{
+    Expected<QImage> picture = co_await takePicture();
+    if (!picture)
+        co_return picture.error();
+    co_return DesktopPictureData{{}, std::move(*picture)};
+}
 
 std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, DesktopKind desktop)
 {
@@ -226,6 +245,38 @@ QCoro::Task<Expected<QImage>> WaylandPlatform::cutFromNewPicture(QRect rootRect)
         co_return picture.error();
     }
     co_return cutDesktopPicture(*picture, screenRects, rootRect);
+}
+
+QCoro::Task<Expected<DesktopPictures::PngOrPixels>> WaylandPlatform::newPictureForPng(QRect rootRect)
+{
+    QList<QRect> screenRects;
+    for (const ScreenInfo &screen : m_xwayland->screens())
+        screenRects.append(screen.rootGeometry);
+    Expected<DesktopPictureData> picture = co_await m_source->takePictureData();
+    if (!picture) {
+        if (picture.error().is(DesktopPictureError::refused))
+            co_return CaptureError::accessDenied;
+        co_return picture.error();
+    }
+    QImage image = std::move(picture->image);
+    if (!picture->png.isEmpty()) {
+        // Written on as it is where it shows exactly the rectangle (one screen, or the
+        // rectangle spans them all); otherwise decoded and cut.
+        if (std::optional<PassedOnPng> png = pngToPassOn(picture->png)) {
+            const Expected<QRect> cut = desktopPictureCut(png->size, screenRects, rootRect);
+            if (cut && *cut == QRect(QPoint(0, 0), png->size)) {
+                qCDebug(logPortal) << "the desktop's PNG file is the picture of" << rootRect;
+                co_return PngOrPixels{std::move(png->bytes), png->size, {}};
+            }
+        }
+        image.loadFromData(picture->png);
+        if (image.isNull())
+            co_return DesktopPictureError::unreadable;
+    }
+    Expected<QImage> cut = cutDesktopPicture(image, screenRects, rootRect);
+    if (!cut)
+        co_return cut.error();
+    co_return PngOrPixels{{}, cut->size(), std::move(*cut)};
 }
 
 bool WaylandPlatform::desktopPicksWindow() const

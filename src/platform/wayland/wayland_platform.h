@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform.h"
+#include "platform/wayland/desktop_picture.h"
 #include "platform/wayland/own_window_placement.h"
 #include "platform/wayland/session.h"
 #include "platform/wayland/sway_ipc.h"
@@ -23,6 +24,9 @@ public:
     // Whether the desktop has refused to take pictures for this program (and remembers it).
     virtual bool isRefused() { return false; }
     virtual QCoro::Task<Expected<QImage>> takePicture() = 0;
+    // The picture as the source hands it over: where that is a PNG file, its bytes, not
+    // decoded; otherwise the pixels, as takePicture gives them.
+    virtual QCoro::Task<Expected<DesktopPictureData>> takePictureData();
     // Whether the source has a dialog in which the user picks a window.
     virtual bool picksWindows() { return false; }
     // That dialog, then the picture of what the user chose; CancelledError::cancelled when the
@@ -111,6 +115,7 @@ public:
 
 private:
     QCoro::Task<Expected<QImage>> cutFromNewPicture(QRect rootRect) override;
+    QCoro::Task<Expected<PngOrPixels>> newPictureForPng(QRect rootRect) override;
     QCoro::Task<Expected<QImage>> pictureOfPickedWindow() override;
     // The desktop picks windows in its own dialog: it lists none to the program.
     bool desktopPicksWindow() const;
