@@ -145,6 +145,13 @@ public:
     // and off-screen parts are included where the server keeps window contents (compositing).
     // Fails with CaptureError::windowUnavailable when the window no longer exists.
     virtual Expected<QImage> grabWindow(quint32 windowNumber) = 0;
+    // Puts each of the program's full-screen windows (by number) full screen on the screen with
+    // the given root rectangle, where the window manager does not place them by their geometry;
+    // false while the window manager does not know them all yet.
+    virtual bool placeFullScreenWindows([[maybe_unused]] const QList<std::pair<quint32, QRect>> &windows)
+    {
+        return true;
+    }
     // The desktop's own picture taker, where screen pixels come from one (see DesktopPictures);
     // none where grabRootRect reads the screen.
     virtual DesktopPictures *desktopPictures() { return nullptr; }

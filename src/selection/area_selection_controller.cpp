@@ -97,8 +97,12 @@ Expected<void> AreaSelectionOverlayController::presentOverlays(const QList<Froze
                                                                      : OverlayKind::unmanaged);
         m_windows.push_back({std::unique_ptr<AreaSelectionView, ViewDeleter>(view), screen});
     }
-    for (const Overlay &overlay : m_windows)
+    QList<std::pair<QWidget *, ScreenInfo>> shown;
+    for (const Overlay &overlay : m_windows) {
         overlay.view->show();
+        shown.append({overlay.view.get(), overlay.frozen.screen});
+    }
+    m_placement = std::make_unique<OverlayScreenPlacement>(m_platform, shown);
 
     // The overlay under the pointer takes the keyboard; the first one when the pointer is on none.
     const QPointF pointer = m_platform.pointerLocation();

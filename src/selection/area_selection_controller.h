@@ -6,6 +6,7 @@
 #include "core/cancellation.h"
 #include "core/platform.h"
 #include "selection/frozen_screens.h"
+#include "selection/overlay_window.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -77,6 +78,7 @@ private:
     AlertPresenter &m_alerts;
     std::chrono::milliseconds m_startDelay;
     std::vector<Overlay> m_windows;
+    std::unique_ptr<OverlayScreenPlacement> m_placement;
     std::optional<TaskHandle> m_setupTask;
     bool m_hasFinished = false;
     AreaSelectionView *m_keyView = nullptr;

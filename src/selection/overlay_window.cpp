@@ -81,4 +81,30 @@ void OverlayInputGrab::release()
     m_keyboard = m_pointer = false;
 }
 
+OverlayScreenPlacement::OverlayScreenPlacement(Platform &platform,
+                                               const QList<std::pair<QWidget *, ScreenInfo>> &overlays)
+    : m_platform(platform), m_attemptsLeft(int(retryDeadline / retryInterval))
+{
+    for (const auto &[window, screen] : overlays)
+        m_overlays.append({window, screen.rootGeometry});
+    m_retry.setInterval(retryInterval);
+    connect(&m_retry, &QTimer::timeout, this, &OverlayScreenPlacement::tryPlace);
+    if (m_overlays.size() > 1 && m_platform.sessionTraits().managedOverlays)
+        tryPlace();
+}
+
+void OverlayScreenPlacement::tryPlace()
+{
+    QList<std::pair<quint32, QRect>> windows;
+    for (const auto &[window, rect] : std::as_const(m_overlays)) {
+        if (!window)
+            return m_retry.stop();
+        windows.append({quint32(window->winId()), rect});
+    }
+    if (m_platform.placeFullScreenWindows(windows) || --m_attemptsLeft <= 0)
+        m_retry.stop();
+    else if (!m_retry.isActive())
+        m_retry.start();
+}
+
 } // namespace lumisnap

@@ -63,4 +63,24 @@ private:
     bool m_pointer = false;
 };
 
+// Managed overlays on several screens: a window manager may open them all on the screen that has
+// the focus. Asks the platform to put each full screen on its own screen, retried every
+// `retryInterval` until the window manager knows them all or `retryDeadline` passes. Nothing to
+// do for one overlay, or for unmanaged ones, which appear where they are put.
+class OverlayScreenPlacement : public QObject {
+public:
+    OverlayScreenPlacement(Platform &platform, const QList<std::pair<QWidget *, ScreenInfo>> &overlays);
+
+    static constexpr std::chrono::milliseconds retryInterval{20};
+    static constexpr std::chrono::milliseconds retryDeadline{2000};
+
+private:
+    void tryPlace();
+
+    Platform &m_platform;
+    QList<std::pair<QPointer<QWidget>, QRect>> m_overlays;
+    QTimer m_retry;
+    int m_attemptsLeft;
+};
+
 } // namespace lumisnap

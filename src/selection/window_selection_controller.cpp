@@ -136,8 +136,12 @@ void WindowSelectionOverlayController::present(const QList<FrozenScreen> &screen
         };
         m_windows.append(view);
     }
-    for (const QPointer<WindowSelectionView> &view : std::as_const(m_windows))
+    QList<std::pair<QWidget *, ScreenInfo>> shown;
+    for (const QPointer<WindowSelectionView> &view : std::as_const(m_windows)) {
         view->show();
+        shown.append({view.data(), view->hostScreen()});
+    }
+    m_placement = std::make_unique<OverlayScreenPlacement>(*platform, shown);
 
     // The overlay under the pointer takes the keyboard and the pointer; the first one when the
     // pointer is on none.

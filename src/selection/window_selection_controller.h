@@ -4,6 +4,7 @@
 #include "core/alert_presenter.h"
 #include "core/cancellation.h"
 #include "core/platform.h"
+#include "selection/overlay_window.h"
 #include "selection/window_list.h"
 #include "selection/window_selection_timer.h"
 #include "selection/window_selection_view.h"
@@ -78,6 +79,7 @@ private:
     WindowSelectionRequest m_request;
     WindowSelectionEnvironment m_environment;
     QList<WindowInfo> m_selectableWindows;
+    std::unique_ptr<OverlayScreenPlacement> m_placement;
     QList<QPointer<WindowSelectionView>> m_windows;
     QPointer<WindowSelectionView> m_keyWindow;
     std::unique_ptr<OverlayInputGrab> m_grab;

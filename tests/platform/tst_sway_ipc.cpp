@@ -297,6 +297,27 @@ private Q_SLOTS:
     }
 
     void noSocketNoList() { QVERIFY(!makeSwayWindows(QString())); }
+
+    // Full-screen windows go to the output with their screen's logical rectangle, all moved
+    // before any is made full screen (an output shows one full-screen window at a time).
+    void fullScreenWindowsGoToTheirOutputs()
+    {
+        const QByteArray outputs = R"([
+            {"name": "HEADLESS-1", "active": true, "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}},
+            {"name": "HEADLESS-2", "active": true, "rect": {"x": 1920, "y": 0, "width": 960, "height": 540}},
+            {"name": "HEADLESS-3", "active": false, "rect": {"x": 0, "y": 0, "width": 0, "height": 0}}
+        ])";
+        QCOMPARE(swayOutputAt(outputs, QRect(1920, 0, 960, 540)), QStringLiteral("HEADLESS-2"));
+        QCOMPARE(swayOutputAt(outputs, QRect(0, 0, 1920, 1080)), QStringLiteral("HEADLESS-1"));
+        // A rectangle that is no output's (a screen that changed meanwhile) names none.
+        QCOMPARE(swayOutputAt(outputs, QRect(1920, 0, 1920, 1080)), QString());
+        QCOMPARE(swayOutputAt("not json", QRect(0, 0, 1920, 1080)), QString());
+        QCOMPARE(swayFullScreenCommands(
+                     {{0x600006, QStringLiteral("HEADLESS-1")}, {0x600009, QStringLiteral("HEADLESS-2")}}),
+                 QByteArray("[id=6291462] move container to output \"HEADLESS-1\"; "
+                            "[id=6291465] move container to output \"HEADLESS-2\"; "
+                            "[id=6291462] fullscreen enable; [id=6291465] fullscreen enable"));
+    }
 };
 
 // The Wayland platform with a compositor's list: that list is the window list, Xwayland's own

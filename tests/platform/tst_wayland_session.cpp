@@ -136,6 +136,21 @@ private Q_SLOTS:
         QCOMPARE(whereFrom(cut->pixel(cut->width() - 1, cut->height() - 1)), expectedCut.bottomRight());
     }
 
+    // Where the desktop resampled a screen, its edges can come translucent: the cut is opaque,
+    // those pixels keeping their colour.
+    void translucentPixelsComeOpaque()
+    {
+        QImage picture(4, 2, QImage::Format_ARGB32);
+        picture.fill(qRgba(200, 100, 50, 255));
+        picture.setPixel(3, 0, qRgba(200, 100, 50, 128));
+        const Expected<QImage> cut =
+            lumisnap::cutDesktopPicture(picture, {QRect(0, 0, 4, 2)}, QRect(2, 0, 2, 2));
+        QVERIFY(cut);
+        QCOMPARE(cut->format(), QImage::Format_RGB32);
+        QCOMPARE(cut->pixel(0, 0), qRgb(200, 100, 50));
+        QCOMPARE(cut->pixel(1, 0), qRgb(200, 100, 50));
+    }
+
     void mismatchedPicturesAreRefused_data()
     {
         QTest::addColumn<QSize>("pictureSize");

@@ -97,11 +97,11 @@ std::optional<QImage> kwinPicture()
 
 } // namespace
 
-std::optional<QImage> compositorPicture()
+namespace {
+
+// The picture that `command` (with the file's name added) writes.
+std::optional<QImage> pictureByCommand(QStringList command)
 {
-    if (waylandCompositor() == QLatin1String("kwin"))
-        return kwinPicture();
-    QStringList command = compositorPictureCommand();
     QTemporaryDir dir;
     if (command.isEmpty() || !dir.isValid())
         return std::nullopt;
@@ -117,6 +117,35 @@ std::optional<QImage> compositorPicture()
     if (image.isNull())
         return std::nullopt;
     return pixelsOf(image);
+}
+
+} // namespace
+
+std::optional<QImage> compositorPicture()
+{
+    if (waylandCompositor() == QLatin1String("kwin"))
+        return kwinPicture();
+    return pictureByCommand(compositorPictureCommand());
+}
+
+std::optional<QImage> compositorPictureOfOutput(const QString &output)
+{
+    if (waylandCompositor() != QLatin1String("sway"))
+        return std::nullopt;
+    return pictureByCommand(compositorPictureCommand() << QStringLiteral("-o") << output);
+}
+
+std::optional<QImage> compositorPictureOfRect(const QRect &rect, int scale)
+{
+    if (waylandCompositor() != QLatin1String("sway"))
+        return std::nullopt;
+    QStringList command = compositorPictureCommand();
+    if (scale > 0)
+        command << QStringLiteral("-s") << QString::number(scale);
+    return pictureByCommand(
+        command
+        << QStringLiteral("-g")
+        << QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
 }
 
 QStringList picturesUnder(const QString &dir)

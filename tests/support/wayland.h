@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,11 @@ QString waylandScreenshotPermission();
 // GNOME, org.kde.KWin.ScreenShot2 on KWin (for a test that with-wayland --allow-kwin-screenshot
 // names); nullopt when it gives none.
 std::optional<QImage> compositorPicture();
+// On sway, grim's picture of one output (`grim -o NAME`), at that output's own scale, or of a
+// rectangle in the compositor's logical coordinates (`grim -g`), at `scale` pixels per point, or
+// at the finest scale of the outputs it meets when `scale` is 0.
+std::optional<QImage> compositorPictureOfOutput(const QString &output);
+std::optional<QImage> compositorPictureOfRect(const QRect &rect, int scale = 0);
 // The command that takes that picture into a file (the file name comes last) on sway and GNOME;
 // empty elsewhere.
 QStringList compositorPictureCommand();

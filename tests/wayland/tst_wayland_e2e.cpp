@@ -28,6 +28,9 @@ using namespace lumisnap::testing;
 
 namespace {
 
+// The second screen's pixels per point in sessions with two screens (see tests/wayland).
+constexpr int finestScale = 2;
+
 // Where this test's Xwayland window shows its picture (which continues no other).
 const QRect xwaylandRect(1200, 300, 400, 300);
 constexpr int xwaylandTint = 50;
@@ -160,6 +163,68 @@ private:
     QProcess m_foot;
     std::unique_ptr<PatternWindow> m_tiledXwayland;
     std::unique_ptr<VirtualPointer> m_pointerDevice;
+    // Sessions with a second screen (with-wayland --second-output): a window on Xwayland covering
+    // it, whose picture the compositor scales to that screen's pixels.
+    std::unique_ptr<PatternWindow> m_secondScreenWindow;
+
+    static bool twoScreens() { return QGuiApplication::screens().size() > 1; }
+    // The compositor's picture of `rect` (root coordinates) as the program should capture it. Its
+    // screen copy gives each screen at its own resolution. The portal's picture (grim's, in a
+    // wlroots session) shows the whole desktop at the finest scale of all its screens, the first
+    // one's pixels already resampled to it: there, the same rectangle cut from that picture.
+    static std::optional<QImage> expectedPictureOf(const QRect &rect)
+    {
+        if (qEnvironmentVariable("LUMISNAP_WAYLAND_CAPTURE") != QLatin1String("portal"))
+            return compositorPictureOfRect(rect);
+        const std::optional<QImage> desktop = compositorPicture();
+        if (!desktop)
+            return std::nullopt;
+        return desktop->copy(QRect(rect.topLeft() * finestScale, rect.size() * finestScale));
+    }
+    static QRect secondScreenRect() { return QGuiApplication::screens().value(1)->geometry(); }
+
+    // What the first screen shows, alone where there are two.
+    static std::optional<QImage> firstScreenPicture()
+    {
+        return twoScreens() ? compositorPictureOfOutput(QStringLiteral("HEADLESS-1")) : compositorPicture();
+    }
+
+    // Takes an area capture with a drag from `from` to `to` (root coordinates) in a session of its
+    // own, and returns the saved picture; a null image after a failed check.
+    QImage dragAreaCapture(QPoint from, QPoint to)
+    {
+        QImage saved;
+        [&] {
+            const auto session = newSession();
+            QVERIFY(session->startInstance());
+            QVERIFY(xdotool(pointerAt(from)));
+            const auto pointerScreen = [&] {
+                return compositorPictureOfRect(QGuiApplication::screenAt(from)->geometry());
+            };
+            const std::optional<QImage> before = pointerScreen();
+            QVERIFY(before);
+            const LumisnapSession::Result area = session->run({QStringLiteral("area")});
+            QVERIFY2(area.exitCode == 0, area.err.constData());
+            // The overlay is up once that screen shows its crosshair and loupe.
+            QVERIFY2(waitUntil([&] {
+                         const std::optional<QImage> now = pointerScreen();
+                         return now && *now != *before;
+                     }),
+                     session->instanceLog().constData());
+            QVERIFY(xdotool(pointerAt(from) << QStringLiteral("mousedown") << QStringLiteral("1")));
+            QVERIFY(xdotool(pointerAt((from + to) / 2)));
+            QVERIFY(xdotool(pointerAt(to)));
+            QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+            QVERIFY2(waitUntil([&] { return session->run({QStringLiteral("tray")}).exitCode == 0; }),
+                     session->instanceLog().constData());
+            QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
+            QVERIFY(session->waitForInstanceToEnd());
+            const QStringList files = session->waitForFiles(session->downloads(), 1);
+            QCOMPARE(files.size(), 1);
+            saved = pixelsOf(QImage(files.first()));
+        }();
+        return saved;
+    }
 
     bool openTiledWindows()
     {
@@ -205,7 +270,7 @@ private:
 
     bool compositorShows(const QImage &expected) const
     {
-        const std::optional<QImage> picture = compositorPicture();
+        const std::optional<QImage> picture = firstScreenPicture();
         return picture && *picture == expected;
     }
 
@@ -213,7 +278,7 @@ private:
     // its crosshair and loupe at the pointer over the frozen picture).
     bool overlayUp(const QImage &shown) const
     {
-        const std::optional<QImage> picture = compositorPicture();
+        const std::optional<QImage> picture = firstScreenPicture();
         return picture && *picture != shown;
     }
 
@@ -233,13 +298,32 @@ private Q_SLOTS:
         m_xwayland->setAttribute(Qt::WA_TranslucentBackground);
         m_xwayland->show();
         m_screen = screenWithXwaylandTint(xwaylandTint);
+        if (twoScreens()) {
+            const QRect second = secondScreenRect();
+            m_secondScreenWindow =
+                std::make_unique<PatternWindow>(pattern(second.size(), 120, second.topLeft()),
+                                                Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+            // Not all of it: the program's overlay must show and take the pointer below it.
+            m_secondScreenWindow->setGeometry(second.adjusted(0, 0, 0, -second.height() / 4));
+            m_secondScreenWindow->show();
+        }
         QVERIFY2(waitUntil([&] { return compositorShows(m_screen); }, std::chrono::seconds(60)),
                  m_native->log().constData());
+        if (twoScreens()) {
+            // Up once the second screen shows the window's picture, and still.
+            QVERIFY(waitUntil([] {
+                const std::optional<QImage> shown = compositorPictureOfOutput(QStringLiteral("HEADLESS-2"));
+                return shown && shown->pixel(shown->width() / 2, shown->height() / 2) !=
+                                    shown->pixel(shown->width() / 4, shown->height() / 4);
+            }));
+            QVERIFY(waitUntilStill([] { return compositorPicture(); }));
+        }
     }
 
     void cleanupTestCase()
     {
         m_tiledXwayland.reset();
+        m_secondScreenWindow.reset();
         m_pointerDevice.reset();
         if (m_foot.state() != QProcess::NotRunning) {
             m_foot.kill();
@@ -332,6 +416,69 @@ private Q_SLOTS:
         QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
         QVERIFY(session->waitForInstanceToEnd());
         QVERIFY(QDir(session->downloads()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Two screens, the second at twice the pixels per point (with-wayland --second-output
+    // 1920x1080@2): `lumisnap full -o` on each is the compositor's own picture of that screen
+    // (through the screen copy, `grim -o` of it, at its own resolution). The program's root
+    // coordinates are the compositor's logical ones.
+    void eachScreenAtItsOwnResolution_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("screen");
+        QTest::newRow("first screen, 1 pixel per point") << QStringLiteral("HEADLESS-1") << 0;
+        QTest::newRow("second screen, 2 pixels per point") << QStringLiteral("HEADLESS-2") << 1;
+    }
+
+    void eachScreenAtItsOwnResolution()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, screen);
+        QVERIFY2(twoScreens(), "run me with with-wayland --second-output");
+        const QRect rect = QGuiApplication::screens().value(screen)->geometry();
+        const std::optional<QImage> expected = expectedPictureOf(rect);
+        QVERIFY(expected);
+        if (qEnvironmentVariableIsEmpty("LUMISNAP_WAYLAND_CAPTURE"))
+            QVERIFY(*expected == compositorPictureOfOutput(output));
+        const auto session = newSession();
+        QVERIFY(xdotool(pointerAt(rect.center())));
+        const QString file = QDir(session->home()).filePath(QStringLiteral("full.png"));
+        const LumisnapSession::Result full =
+            session->run({QStringLiteral("full"), QStringLiteral("-o"), file});
+        QVERIFY2(full.exitCode == 0, full.err.constData());
+        const QImage saved = pixelsOf(QImage(file));
+        QCOMPARE(saved.size(), expected->size());
+        QVERIFY(saved == *expected);
+    }
+
+    // A drag inside the scaled screen, and drags that cross from one screen into the other (a
+    // drag stays on the screen where it began): the saved picture is the compositor's own picture
+    // of the rectangle selected there, at that screen's resolution.
+    void areaDragOnTwoScreens_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QRect>("selected"); // root coordinates
+        QTest::newRow("inside the scaled screen")
+            << QPoint(2000, 500) << QPoint(2300, 200) << QRect(2000, 200, 300, 300);
+        QTest::newRow("from the scaled screen into the first")
+            << QPoint(2100, 480) << QPoint(1700, 250) << QRect(1920, 250, 180, 230);
+        QTest::newRow("from the first screen into the scaled one")
+            << QPoint(1700, 200) << QPoint(2100, 450) << QRect(1700, 200, 220, 250);
+    }
+
+    void areaDragOnTwoScreens()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QRect, selected);
+        QVERIFY2(twoScreens(), "run me with with-wayland --second-output");
+        const std::optional<QImage> expected = expectedPictureOf(selected);
+        QVERIFY(expected);
+        const QImage saved = dragAreaCapture(from, to);
+        QVERIFY(!saved.isNull());
+        QCOMPARE(saved.size(), expected->size());
+        QVERIFY(saved == *expected);
     }
 
     // On sway, Capture Window lists the compositor's windows, native Wayland ones and Xwayland's:

@@ -78,8 +78,10 @@ Expected<QImage> cutDesktopPicture(const QImage &picture, const QList<QRect> &sc
         return cut.error();
     // The whole picture is shared, not copied.
     QImage image = *cut == picture.rect() ? picture : picture.copy(*cut);
-    // The grab's contract: opaque 32-bit pixels.
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+    // The grab's contract: opaque 32-bit pixels. A picture may have translucent pixels where the
+    // desktop resampled a screen to a finer scale (at that screen's edges): they keep their
+    // colour, as any opaque copy of the picture shows them.
+    if (image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
     return image;
 }

@@ -34,11 +34,29 @@ public:
             co_return std::move(*picture);
         co_return co_await m_fallback->takePicture();
     }
+    // The portal's files where the compositor copies nothing; pixels of the rectangle otherwise.
+    bool handsOverPngFiles() override { return !screencopy() && m_fallback->handsOverPngFiles(); }
     QCoro::Task<Expected<DesktopPictureData>> takePictureData() override
     {
         if (std::optional<QImage> picture = copiedPicture())
             co_return DesktopPictureData{{}, std::move(*picture)};
         co_return co_await m_fallback->takePictureData();
+    }
+
+    // Only the rectangle, copied from the outputs it meets: each at its own scale where it meets
+    // one, rather than cut from a picture of the whole desktop at the finest scale of all.
+    QCoro::Task<Expected<QImage>> takePictureOf(QRect rootRect, QList<QRect> screenRects) override
+    {
+        if (WlrScreencopy *copy = screencopy()) {
+            Expected<QImage> picture = copy->grab(rootRect, copyDeadline);
+            if (picture) {
+                qCDebug(logPortal) << "copied" << rootRect << "from the compositor at" << picture->size();
+                co_return picture;
+            }
+            qCWarning(logPortal) << "copying the screen from the compositor failed, asking the portal:"
+                                 << picture.error().message();
+        }
+        co_return co_await m_fallback->takePictureOf(rootRect, std::move(screenRects));
     }
 
 private:

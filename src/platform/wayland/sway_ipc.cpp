@@ -252,6 +252,32 @@ std::optional<QByteArray> SwayIpc::request(SwayMessage type, const QByteArray &p
     }
 }
 
+QByteArray swayFullScreenCommands(const QList<std::pair<quint32, QString>> &windows)
+{
+    QStringList commands;
+    for (const auto &[window, output] : windows) {
+        // Output names are the compositor's own ("HEADLESS-2", "DP-1"); quoted all the same.
+        commands << QStringLiteral("[id=%1] move container to output \"%2\"").arg(window).arg(output);
+    }
+    for (const auto &[window, output] : windows)
+        commands << QStringLiteral("[id=%1] fullscreen enable").arg(window);
+    return commands.join(QLatin1String("; ")).toUtf8();
+}
+
+QString swayOutputAt(const QByteArray &json, const QRect &rect)
+{
+    for (const QJsonValue value : QJsonDocument::fromJson(json).array()) {
+        const QJsonObject output = value.toObject();
+        const QJsonObject r = output.value(QLatin1String("rect")).toObject();
+        const QRect outputRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                               r.value(QLatin1String("width")).toInt(),
+                               r.value(QLatin1String("height")).toInt());
+        if (output.value(QLatin1String("active")).toBool(true) && outputRect == rect)
+            return output.value(QLatin1String("name")).toString();
+    }
+    return {};
+}
+
 namespace {
 
 class SwayWindows : public CompositorWindows {
@@ -293,6 +319,30 @@ public:
                        .arg(titled ? QStringLiteral("normal") : QStringLiteral("none"))
                        .arg(rootFrame.x())
                        .arg(rootFrame.y()));
+    }
+
+    bool placeFullScreen(const QList<std::pair<quint32, QRect>> &windows) override
+    {
+        const std::optional<QByteArray> outputs = m_ipc.request(SwayMessage::getOutputs);
+        if (!outputs)
+            return false;
+        QList<std::pair<quint32, QString>> named;
+        for (const auto &[window, rect] : windows) {
+            const QString output = swayOutputAt(*outputs, rect);
+            if (output.isEmpty())
+                return false;
+            named.append({window, output});
+        }
+        const std::optional<QByteArray> reply =
+            m_ipc.request(SwayMessage::runCommand, swayFullScreenCommands(named));
+        if (!reply)
+            return false;
+        // One result per command; a window sway does not know yet fails its commands.
+        const QJsonArray results = QJsonDocument::fromJson(*reply).array();
+        return !results.isEmpty() &&
+               std::all_of(results.begin(), results.end(), [](const QJsonValue &result) {
+                   return result.toObject().value(QLatin1String("success")) == QJsonValue(true);
+               });
     }
 
 private:

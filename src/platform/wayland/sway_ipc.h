@@ -4,11 +4,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace lumisnap {
 
@@ -31,6 +33,14 @@ public:
         (void)titled;
         return false;
     }
+    // Puts each of the program's full-screen windows (X ids) full screen on the output whose
+    // logical rectangle is given: a compositor may open them all on the output that has the
+    // focus. False while one of them is not known to the compositor yet.
+    virtual bool placeFullScreen(const QList<std::pair<quint32, QRect>> &windows)
+    {
+        Q_UNUSED(windows);
+        return true;
+    }
 };
 
 // Windows of Xwayland keep their X id as their number, so that what the program knows of its own
@@ -39,7 +49,15 @@ public:
 inline constexpr quint32 nativeWaylandWindowBit = 0x80000000u;
 
 // sway's (and i3's) IPC message types that the program sends.
-enum class SwayMessage : quint32 { runCommand = 0, getTree = 4 };
+enum class SwayMessage : quint32 { runCommand = 0, getOutputs = 3, getTree = 4 };
+
+// The commands that put each window (X id) full screen on its output (by name), as one command
+// line: every window is moved before any is made full screen, since an output shows one
+// full-screen window at a time.
+QByteArray swayFullScreenCommands(const QList<std::pair<quint32, QString>> &windows);
+// The name of the output with the logical rectangle `rect` in the JSON of sway's GET_OUTPUTS
+// reply; empty when none has it.
+QString swayOutputAt(const QByteArray &json, const QRect &rect);
 
 // One IPC frame: "i3-ipc", the payload's length and the message type (both 32 bits in the host's
 // byte order), then the payload.

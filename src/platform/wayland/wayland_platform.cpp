@@ -35,6 +35,7 @@ public:
     }
     QCoro::Task<Expected<QImage>> takePicture() override { return m_portal.takePicture(pictureDeadline()); }
     // The file as GNOME's or the wlroots portal wrote it, PNG in both.
+    bool handsOverPngFiles() override { return true; }
     QCoro::Task<Expected<DesktopPictureData>> takePictureData() override
     {
         Expected<QByteArray> file = co_await m_portal.takePictureFile(pictureDeadline());
@@ -70,6 +71,14 @@ QCoro::Task<Expected<DesktopPictureData>> WholeDesktopSource::takePictureData()
     if (!picture)
         co_return picture.error();
     co_return DesktopPictureData{{}, std::move(*picture)};
+}
+
+QCoro::Task<Expected<QImage>> WholeDesktopSource::takePictureOf(QRect rootRect, QList<QRect> screenRects)
+{
+    const Expected<QImage> picture = co_await takePicture();
+    if (!picture)
+        co_return picture.error();
+    co_return cutDesktopPicture(*picture, screenRects, rootRect);
 }
 
 std::unique_ptr<WholeDesktopSource> makePortalSource(QDBusConnection bus, DesktopKind desktop)
@@ -238,13 +247,10 @@ QCoro::Task<Expected<QImage>> WaylandPlatform::cutFromNewPicture(QRect rootRect)
     QList<QRect> screenRects;
     for (const ScreenInfo &screen : m_xwayland->screens())
         screenRects.append(screen.rootGeometry);
-    const Expected<QImage> picture = co_await m_source->takePicture();
-    if (!picture) {
-        if (picture.error().is(DesktopPictureError::refused))
-            co_return CaptureError::accessDenied;
-        co_return picture.error();
-    }
-    co_return cutDesktopPicture(*picture, screenRects, rootRect);
+    Expected<QImage> picture = co_await m_source->takePictureOf(rootRect, screenRects);
+    if (!picture && picture.error().is(DesktopPictureError::refused))
+        co_return CaptureError::accessDenied;
+    co_return picture;
 }
 
 QCoro::Task<Expected<DesktopPictures::PngOrPixels>> WaylandPlatform::newPictureForPng(QRect rootRect)
@@ -252,6 +258,14 @@ QCoro::Task<Expected<DesktopPictures::PngOrPixels>> WaylandPlatform::newPictureF
     QList<QRect> screenRects;
     for (const ScreenInfo &screen : m_xwayland->screens())
         screenRects.append(screen.rootGeometry);
+    if (!m_source->handsOverPngFiles()) {
+        // Pixels either way: the rectangle alone, each screen at its own scale.
+        Expected<QImage> pixels = co_await cutFromNewPicture(rootRect);
+        if (!pixels)
+            co_return pixels.error();
+        const QSize size = pixels->size();
+        co_return PngOrPixels{{}, size, std::move(*pixels)};
+    }
     Expected<DesktopPictureData> picture = co_await m_source->takePictureData();
     if (!picture) {
         if (picture.error().is(DesktopPictureError::refused))

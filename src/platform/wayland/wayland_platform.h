@@ -27,6 +27,15 @@ public:
     // The picture as the source hands it over: where that is a PNG file, its bytes, not
     // decoded; otherwise the pixels, as takePicture gives them.
     virtual QCoro::Task<Expected<DesktopPictureData>> takePictureData();
+    // Whether takePictureData hands over PNG files (the portal's); a source that gives pixels
+    // anyway is asked for the rectangle alone (takePictureOf).
+    virtual bool handsOverPngFiles() { return false; }
+    // The pixels of `rootRect` on the desktop whose screens have `screenRects` (root coordinates,
+    // which are the compositor's logical ones). By default cut from a picture of the whole desktop,
+    // at that picture's scale: the finest of all the screens'. A source that copies a rectangle
+    // itself gives it at the finest scale of the screens the rectangle meets, so that a screen
+    // comes at its own resolution whatever the scale of the others.
+    virtual QCoro::Task<Expected<QImage>> takePictureOf(QRect rootRect, QList<QRect> screenRects);
     // Whether the source has a dialog in which the user picks a window.
     virtual bool picksWindows() { return false; }
     // That dialog, then the picture of what the user chose; CancelledError::cancelled when the
@@ -71,6 +80,10 @@ public:
     QList<PlatformWindow> windows() const override;
     qint32 processId() const override { return m_xwayland->processId(); }
     bool activateWindow(quint32 windowNumber) override;
+    bool placeFullScreenWindows(const QList<std::pair<quint32, QRect>> &windows) override
+    {
+        return !m_compositorWindows || m_compositorWindows->placeFullScreen(windows);
+    }
     void setFloatingWindowState(quint32 windowNumber) override
     {
         m_xwayland->setFloatingWindowState(windowNumber);
