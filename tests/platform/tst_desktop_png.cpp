@@ -77,6 +77,7 @@ class ScriptedSource : public WholeDesktopSource {
 public:
     Expected<DesktopPictureData> next = DesktopPictureError::noService;
     bool isAvailable() override { return true; }
+    bool handsOverPngFiles() override { return true; }
     QCoro::Task<Expected<QImage>> takePicture() override
     {
         if (!next)
