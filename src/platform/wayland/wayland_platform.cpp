@@ -176,7 +176,7 @@ bool WaylandPlatform::requestEventPostingAccess()
         return false;
     m_consentAsked = true;
     // `this` outlives the poster, which it owns.
-    m_wheelPoster->requestConsent([this, session = m_postingSession](Expected<void> answer) {
+    m_wheelPoster->requestConsent([this, session = m_postingSession](const Expected<void> &answer) {
         if (session == m_postingSession && !answer)
             m_consentRefusal = answer.error();
     });
