@@ -306,7 +306,7 @@ public:
         });
         if (found == listed->end())
             return false;
-        return run(QStringLiteral("[con_id=%1] focus").arg(found->containerId));
+        return run(QStringLiteral("[con_id=%1] focus").arg(found->containerId).toUtf8());
     }
 
     bool place(quint32 windowNumber, const QRect &rootFrame, bool titled) override
@@ -318,7 +318,8 @@ public:
                        .arg(windowNumber)
                        .arg(titled ? QStringLiteral("normal") : QStringLiteral("none"))
                        .arg(rootFrame.x())
-                       .arg(rootFrame.y()));
+                       .arg(rootFrame.y())
+                       .toUtf8());
     }
 
     bool placeFullScreen(const QList<std::pair<quint32, QRect>> &windows) override
@@ -333,23 +334,15 @@ public:
                 return false;
             named.append({window, output});
         }
-        const std::optional<QByteArray> reply =
-            m_ipc.request(SwayMessage::runCommand, swayFullScreenCommands(named));
-        if (!reply)
-            return false;
-        // One result per command; a window sway does not know yet fails its commands.
-        const QJsonArray results = QJsonDocument::fromJson(*reply).array();
-        return !results.isEmpty() &&
-               std::all_of(results.begin(), results.end(), [](const QJsonValue &result) {
-                   return result.toObject().value(QLatin1String("success")) == QJsonValue(true);
-               });
+        // A window sway does not know yet fails its commands.
+        return run(swayFullScreenCommands(named));
     }
 
 private:
     // Runs a command list; true when sway carried out every command of it.
-    bool run(const QString &commands)
+    bool run(const QByteArray &commands)
     {
-        const std::optional<QByteArray> reply = m_ipc.request(SwayMessage::runCommand, commands.toUtf8());
+        const std::optional<QByteArray> reply = m_ipc.request(SwayMessage::runCommand, commands);
         if (!reply)
             return false;
         // One result per command: [{"success": true}, ...].
