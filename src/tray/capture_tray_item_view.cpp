@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace lumisnap {
 
@@ -49,6 +50,11 @@ CaptureTrayItemView::CaptureTrayItemView(std::shared_ptr<CaptureItem> item, Capt
 
     m_badge = new AutosaveBadgeView(std::move(clock), this);
     m_badge->move(int(badgeInset), int(badgeInset));
+
+    connect(&m_thumbnailMaker, &QFutureWatcher<QImage>::finished, this, [this] {
+        m_thumbnail = m_thumbnailMaker.result();
+        update();
+    });
 
     m_dismiss = new HoverScaleButton(dismissDiameter, QColor::fromRgbF(0, 0, 0, 0.8f), 10, this);
     m_dismiss->setToolTip(tr("Dismiss"));
@@ -95,10 +101,16 @@ CaptureTrayItemView::CaptureTrayItemView(std::shared_ptr<CaptureItem> item, Capt
 
 void CaptureTrayItemView::updateThumbnail()
 {
-    m_thumbnailRatio = devicePixelRatioF();
-    const QSize pixels = (thumbnailRect().size() * m_thumbnailRatio).toSize();
-    m_thumbnail = fillThumbnail(m_item->image(), pixels);
-    m_thumbnail.setDevicePixelRatio(m_thumbnailRatio);
+    // Averaging a 4K capture down takes the main thread milliseconds, so it is done on a worker.
+    // A newer request replaces the one being watched, so a late result never shows an old image.
+    const double ratio = devicePixelRatioF();
+    m_thumbnailRatio = ratio;
+    const QSize pixels = (thumbnailRect().size() * ratio).toSize();
+    m_thumbnailMaker.setFuture(QtConcurrent::run([image = m_item->image(), pixels, ratio] {
+        QImage thumbnail = fillThumbnail(image, pixels);
+        thumbnail.setDevicePixelRatio(ratio);
+        return thumbnail;
+    }));
 }
 
 void CaptureTrayItemView::updateBadge()
@@ -198,10 +210,12 @@ void CaptureTrayItemView::startDrag()
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(data.release());
-    QImage preview =
-        m_thumbnail.scaled(m_thumbnail.size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    preview.setDevicePixelRatio(m_thumbnailRatio);
-    drag->setPixmap(QPixmap::fromImage(preview));
+    if (!m_thumbnail.isNull()) {
+        QImage preview =
+            m_thumbnail.scaled(m_thumbnail.size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        preview.setDevicePixelRatio(m_thumbnail.devicePixelRatio());
+        drag->setPixmap(QPixmap::fromImage(preview));
+    }
     drag->exec(Qt::CopyAction);
 }
 

@@ -6,6 +6,7 @@
 #include "tray/tray_layout.h"
 #include "tray/tray_style.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +29,8 @@ public:
                         QWidget *parent = nullptr);
 
     const std::shared_ptr<CaptureItem> &item() const { return m_item; }
-    // The thumbnail as drawn: the capture scaled to fill the thumbnail area, made once per image.
+    // The thumbnail as drawn: the capture scaled to fill the thumbnail area, made once per image
+    // on a worker thread; null until the first one is ready.
     const QImage &thumbnail() const { return m_thumbnail; }
     AutosaveBadgeView &badgeView() { return *m_badge; }
     HoverScaleButton &dismissButton() { return *m_dismiss; }
@@ -64,7 +66,8 @@ private:
     std::shared_ptr<CaptureItem> m_item;
     QPointer<CaptureStore> m_store;
     QImage m_thumbnail;
-    double m_thumbnailRatio = 0;
+    double m_thumbnailRatio = 0; // the pixel density of the thumbnail shown or being made
+    QFutureWatcher<QImage> m_thumbnailMaker;
     AutosaveBadgeView *m_badge;
     HoverScaleButton *m_dismiss;
     QList<TrayActionButton *> m_actions;

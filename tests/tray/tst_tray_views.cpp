@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace lumisnap;
 using namespace lumisnap::testing;
@@ -24,6 +25,15 @@ CaptureTrayItemView &cardAt(TrayHarness &h, int row)
     if (!QTest::qWaitFor([&] { return !column.isAnimating(); }))
         qWarning("the column is still animating");
     return *column.cards().at(row);
+}
+
+// The card once its thumbnail, made on a worker thread, is shown.
+CaptureTrayItemView &shownCardAt(TrayHarness &h, int row)
+{
+    CaptureTrayItemView &card = cardAt(h, row);
+    if (!QTest::qWaitFor([&] { return !card.thumbnail().isNull(); }))
+        qWarning("the thumbnail is still being made");
+    return card;
 }
 
 // Three vertical bands: red | green | blue, the middle one `middle` wide.
@@ -71,7 +81,7 @@ private Q_SLOTS:
         QFETCH(QColor, edges);
         TrayHarness h;
         h.store->addCapture(image);
-        const QImage thumbnail = cardAt(h, 0).thumbnail();
+        const QImage thumbnail = shownCardAt(h, 0).thumbnail();
         QCOMPARE(thumbnail.size(), QSize(228, 102));
         for (QPoint p : {QPoint(0, 0), QPoint(227, 0), QPoint(0, 101), QPoint(227, 101), QPoint(114, 51)})
             QVERIFY2(near(thumbnail.pixel(p), edges),
@@ -83,15 +93,30 @@ private Q_SLOTS:
     {
         TrayHarness h;
         h.store->addCapture(solidImage({400, 300}, Qt::red));
-        CaptureTrayItemView &card = cardAt(h, 0);
+        CaptureTrayItemView &card = shownCardAt(h, 0);
         const qint64 key = card.thumbnail().cacheKey();
         card.grab();
         card.repaint();
         QCOMPARE(card.thumbnail().cacheKey(), key);
         h.store->items().front()->setImage(solidImage({400, 300}, Qt::blue));
-        QVERIFY(card.thumbnail().cacheKey() != key);
+        QTRY_VERIFY(card.thumbnail().cacheKey() != key);
         QVERIFY(near(card.thumbnail().pixel(100, 50), Qt::blue));
         QVERIFY(near(card.grab().toImage().pixel(100, 50), Qt::blue));
+    }
+
+    // Thumbnails are made off the main thread; when the image changes again before one is ready,
+    // the card ends with the newest image, never a late result for an older one.
+    void thumbnailFollowsTheNewestImage()
+    {
+        TrayHarness h;
+        h.store->addCapture(solidImage({3840, 2160}, Qt::red));
+        CaptureTrayItemView &card = cardAt(h, 0);
+        h.store->items().front()->setImage(solidImage({3840, 2160}, Qt::green));
+        h.store->items().front()->setImage(solidImage({40, 30}, Qt::blue));
+        QTRY_VERIFY(!card.thumbnail().isNull());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(near(card.thumbnail().pixel(100, 50), Qt::blue));
     }
 
     // The badge follows the capture's state as it changes.
@@ -360,7 +385,7 @@ private Q_SLOTS:
         QApplication::setPalette(palette);
         TrayHarness h;
         h.store->addCapture(solidImage({40, 30}, Qt::red));
-        CaptureTrayItemView &card = cardAt(h, 0);
+        CaptureTrayItemView &card = shownCardAt(h, 0);
         const QImage pixels = card.grab().toImage();
         QApplication::setPalette(saved);
         // The action bar's background, beside the Edit symbol; the thumbnail above it.
