@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace lumisnap;
 using namespace lumisnap::testing;
@@ -84,6 +85,9 @@ int main(int argc, char *argv[])
     savePicture(menu.grab().toImage(), dir, language + QLatin1String("-menu.png"));
     menu.hide();
 
+    // The card's thumbnail is made on a worker thread.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     if (QWidget *tray = shownWindowWith("lumisnap::CaptureTrayView"))
         savePicture(tray->grab().toImage(), dir, language + QLatin1String("-tray.png"));
     else
