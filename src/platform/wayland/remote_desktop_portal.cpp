@@ -1,6 +1,7 @@
 #include "platform/wayland/remote_desktop_portal.h"
 
 #include "core/logging.h"
+#include "platform/wayland/portal_responses.h"
 
 #include <QCoreApplication>
 #include <QCoroDBusPendingCall>
@@ -9,12 +10,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QHash>
 
-#include <atomic>
 #include <optional>
-
-#include <unistd.h>
 
 namespace lumisnap {
 
@@ -47,7 +44,6 @@ QString ErrorTraits<RemoteDesktopError>::message(RemoteDesktopError error)
 
 namespace {
 
-const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString remoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
@@ -59,20 +55,6 @@ constexpr uint verticalAxis = 0;
 // A notification is answered within milliseconds; this is only a bound.
 constexpr int notifyTimeoutMs = 2000;
 
-QString nextToken()
-{
-    static std::atomic<unsigned> counter{0};
-    return QStringLiteral("lumisnap_rd%1_%2").arg(::getpid()).arg(++counter);
-}
-
-// The object path the portal gives a request (or a session) of `token` from `uniqueName`.
-QString portalObjectPath(const QString &kind, const QString &uniqueName, const QString &token)
-{
-    QString sender = uniqueName;
-    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
-    return desktopPath + QLatin1Char('/') + kind + QLatin1Char('/') + sender + QLatin1Char('/') + token;
-}
-
 // "session_handle" comes as a string (as the portal has always sent it) or as an object path.
 QString pathValue(const QVariant &value)
 {
@@ -81,74 +63,17 @@ QString pathValue(const QVariant &value)
     return value.toString();
 }
 
-} // namespace
-
-// Receives the Response of one portal request. Listens before the request is made (at the path the
-// portal will give it; on a connection without a unique name, at every request), so that an
-// answer right after the reply is not missed.
-class PortalResponse : public QObject {
-    Q_OBJECT
-public:
-    PortalResponse(QDBusConnection bus, const QString &path) : m_bus(std::move(bus)) { listen(path); }
-    ~PortalResponse() override
-    {
-        for (const QString &path : std::as_const(m_paths))
-            m_bus.disconnect(QString(), path, requestInterface, QStringLiteral("Response"), this,
-                             SLOT(handle(uint, QVariantMap, QDBusMessage)));
-    }
-    PortalResponse(const PortalResponse &) = delete;
-    PortalResponse &operator=(const PortalResponse &) = delete;
-
-    void listen(const QString &path)
-    {
-        if (m_paths.contains(path) || m_paths.contains(QString()))
-            return;
-        if (m_bus.connect(QString(), path, requestInterface, QStringLiteral("Response"), this,
-                          SLOT(handle(uint, QVariantMap, QDBusMessage))))
-            m_paths.append(path);
-    }
-
-    std::optional<std::pair<uint, QVariantMap>> answerAt(const QString &path) const
-    {
-        const auto found = m_answers.constFind(path);
-        if (found == m_answers.cend())
-            return std::nullopt;
-        return *found;
-    }
-
-Q_SIGNALS:
-    void answered();
-
-public Q_SLOTS:
-    void handle(uint response, const QVariantMap &results, const QDBusMessage &message)
-    {
-        if (m_answers.contains(message.path()))
-            return;
-        m_answers.insert(message.path(), {response, results});
-        Q_EMIT answered();
-    }
-
-private:
-    QDBusConnection m_bus;
-    QStringList m_paths;
-    QHash<QString, std::pair<uint, QVariantMap>> m_answers;
-};
-
-namespace {
-
 // Calls `method` of the RemoteDesktop interface, whose last argument is an options map that gets a
 // handle token, and waits for the request's Response until `deadline` (measured by `elapsed`).
 QCoro::Task<Expected<std::pair<uint, QVariantMap>>>
 portalRequest(QDBusConnection bus, QString service, QString method, QVariantList arguments,
               QVariantMap options, std::chrono::milliseconds deadline, const QElapsedTimer *elapsed)
 {
-    const QString token = nextToken();
+    const QString token = nextPortalToken();
     options.insert(QStringLiteral("handle_token"), token);
-    auto response = std::make_unique<PortalResponse>(
-        bus, bus.baseService().isEmpty()
-                 ? QString()
-                 : portalObjectPath(QStringLiteral("request"), bus.baseService(), token));
-    QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, remoteDesktopInterface, method);
+    auto response = PortalResponses::forRequest(bus, token);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, portalDesktopPath, remoteDesktopInterface, method);
     call.setArguments(arguments << options);
     const auto remaining = [&] {
         return deadline - std::chrono::milliseconds(elapsed->elapsed());
@@ -168,7 +93,7 @@ portalRequest(QDBusConnection bus, QString service, QString method, QVariantList
     while (!(answer = response->answerAt(handle))) {
         if (remaining().count() <= 0)
             break;
-        co_await qCoro(response.get(), &PortalResponse::answered, remaining());
+        co_await qCoro(response.get(), &PortalResponses::answered, remaining());
     }
     if (!answer) {
         qCWarning(logPortal) << "no answer to RemoteDesktop" << method << "in time; closing" << handle;
@@ -196,8 +121,9 @@ RemoteDesktopPortal::~RemoteDesktopPortal()
 
 bool RemoteDesktopPortal::offersPointer(std::chrono::milliseconds timeout) const
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        m_service, desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(m_service, portalDesktopPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
     get << remoteDesktopInterface << QStringLiteral("AvailableDeviceTypes");
     const QDBusMessage reply = m_bus.call(get, QDBus::Block, int(timeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -223,7 +149,7 @@ QCoro::Task<Expected<void>> RemoteDesktopPortal::open(std::chrono::milliseconds 
     // Named arguments: GCC 12 destroys a coroutine's temporary arguments twice.
     const QString createSession = QStringLiteral("CreateSession");
     const QVariantList noArguments;
-    const QVariantMap sessionOptions{{QStringLiteral("session_handle_token"), nextToken()}};
+    const QVariantMap sessionOptions{{QStringLiteral("session_handle_token"), nextPortalToken()}};
     const auto created =
         co_await portalRequest(bus, service, createSession, noArguments, sessionOptions, deadline, &elapsed);
     if (!self)
@@ -284,7 +210,7 @@ Expected<void> RemoteDesktopPortal::notify(const QString &method, const QVariant
     if (!isOpen() || m_opening)
         return RemoteDesktopError::closed;
     QDBusMessage call =
-        QDBusMessage::createMethodCall(m_service, desktopPath, remoteDesktopInterface, method);
+        QDBusMessage::createMethodCall(m_service, portalDesktopPath, remoteDesktopInterface, method);
     call.setArguments(QVariantList{QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap()} +
                       arguments);
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, notifyTimeoutMs);
@@ -332,5 +258,3 @@ void RemoteDesktopPortal::onSessionClosed(const QVariantMap &)
 }
 
 } // namespace lumisnap
-
-#include "remote_desktop_portal.moc"

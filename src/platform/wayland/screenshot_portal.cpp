@@ -3,6 +3,7 @@
 #include "core/cancellation.h"
 #include "core/logging.h"
 #include "platform/wayland/desktop_picture.h"
+#include "platform/wayland/portal_responses.h"
 
 #include <QBuffer>
 #include <QCoroDBusPendingCall>
@@ -13,90 +14,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
-#include <QObject>
 #include <QUrl>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
-#include <unistd.h>
 
 namespace lumisnap {
 
 namespace {
 
-const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
-// A token no other request of this process uses.
-QString nextHandleToken()
-{
-    static std::atomic<unsigned> counter{0};
-    return QStringLiteral("lumisnap%1_%2").arg(::getpid()).arg(++counter);
-}
-
-// The object path the portal gives the request of `token` from `uniqueName` (":1.42").
-QString requestPath(const QString &uniqueName, const QString &token)
-{
-    QString sender = uniqueName;
-    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
-    return desktopPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-}
-
 } // namespace
-
-// Receives the Response signals of requests, by the request's path. Subscribed before the
-// request is made, so that an answer that comes right after the reply is not missed.
-class PortalResponses : public QObject {
-    Q_OBJECT
-public:
-    explicit PortalResponses(QDBusConnection bus) : m_bus(std::move(bus)) {}
-    ~PortalResponses() override
-    {
-        for (const QString &path : std::as_const(m_paths))
-            m_bus.disconnect(QString(), path, requestInterface, QStringLiteral("Response"), this,
-                             SLOT(handle(uint, QVariantMap, QDBusMessage)));
-    }
-
-    // Listens at `path`; an empty path listens at every request of the connection.
-    void listen(const QString &path)
-    {
-        if (m_paths.contains(path) || m_paths.contains(QString()))
-            return;
-        if (m_bus.connect(QString(), path, requestInterface, QStringLiteral("Response"), this,
-                          SLOT(handle(uint, QVariantMap, QDBusMessage))))
-            m_paths.append(path);
-    }
-
-    std::optional<std::pair<uint, QVariantMap>> answerAt(const QString &path) const
-    {
-        const auto found = m_answers.constFind(path);
-        if (found == m_answers.cend())
-            return std::nullopt;
-        return *found;
-    }
-
-Q_SIGNALS:
-    void answered();
-
-public Q_SLOTS:
-    void handle(uint response, const QVariantMap &results, const QDBusMessage &message)
-    {
-        if (m_answers.contains(message.path()))
-            return;
-        m_answers.insert(message.path(), {response, results});
-        Q_EMIT answered();
-    }
-
-private:
-    QDBusConnection m_bus;
-    QStringList m_paths;
-    QHash<QString, std::pair<uint, QVariantMap>> m_answers;
-};
 
 ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QString service)
     : m_bus(std::move(bus)), m_service(std::move(service))
@@ -105,8 +37,9 @@ ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QString service)
 
 bool ScreenshotPortal::isAvailable(std::chrono::milliseconds timeout) const
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        m_service, desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(m_service, portalDesktopPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
     get << screenshotInterface << QStringLiteral("version");
     const QDBusMessage reply = m_bus.call(get, QDBus::Block, int(timeout.count()));
     const bool available = reply.type() == QDBusMessage::ReplyMessage;
@@ -202,11 +135,10 @@ QCoro::Task<Expected<QString>> ScreenshotPortal::requestFile(std::chrono::millis
     // Listen before asking, on the path the portal will give the request (on a connection
     // without a unique name, at every path), so that an early answer is not missed; the path in
     // the reply is the one whose answer counts.
-    const QString token = nextHandleToken();
-    auto responses = std::make_unique<PortalResponses>(bus);
-    responses->listen(bus.baseService().isEmpty() ? QString() : requestPath(bus.baseService(), token));
+    const QString token = nextPortalToken();
+    auto responses = PortalResponses::forRequest(bus, token);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, screenshotInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(service, portalDesktopPath, screenshotInterface,
                                                        QStringLiteral("Screenshot"));
     call << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token},
@@ -264,5 +196,3 @@ QCoro::Task<Expected<QByteArray>> ScreenshotPortal::takePictureFile(std::chrono:
 }
 
 } // namespace lumisnap
-
-#include "screenshot_portal.moc"
