@@ -1,6 +1,7 @@
 #include "shell/session_platform.h"
 
 #include "platform/wayland/kwin_screenshot.h"
+#include "platform/wayland/kwin_windows.h"
 #include "platform/wayland/screencopy_source.h"
 #include "platform/wayland/session.h"
 #include "platform/wayland/virtual_pointer.h"
@@ -102,8 +103,10 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
         else if (session.desktop != DesktopKind::gnome)
             source = makeScreencopySource(std::move(source));
     }
-    // sway lists its windows on its IPC socket.
+    // sway lists its windows on its IPC socket; KWin to a script of ours that it runs.
     std::unique_ptr<CompositorWindows> windows = makeSwayWindows(qEnvironmentVariable("SWAYSOCK"));
+    if (!windows && session.desktop == DesktopKind::kde)
+        windows = makeKWinWindows(QDBusConnection::sessionBus());
     // The wheel of Auto-Scroll: wlroots compositors take it from a virtual pointer of ours, with no
     // dialog (connected when a scrolling capture first needs it).
     std::unique_ptr<WheelPoster> wheel;

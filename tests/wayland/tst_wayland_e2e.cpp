@@ -162,6 +162,9 @@ private:
     // beside the native window, which leaves full screen for them.
     QProcess m_foot;
     std::unique_ptr<PatternWindow> m_tiledXwayland;
+    // The windows that Capture Window picks on KWin.
+    std::unique_ptr<NativeWaylandWindow> m_pickedNative;
+    std::unique_ptr<PatternWindow> m_pickedXwayland;
     std::unique_ptr<VirtualPointer> m_pointerDevice;
     // Sessions with a second screen (with-wayland --second-output): a window on Xwayland covering
     // it, whose picture the compositor scales to that screen's pixels.
@@ -323,6 +326,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_tiledXwayland.reset();
+        m_pickedNative.reset();
+        m_pickedXwayland.reset();
         m_secondScreenWindow.reset();
         m_pointerDevice.reset();
         if (m_foot.state() != QProcess::NotRunning) {
@@ -535,6 +540,72 @@ private Q_SLOTS:
                      clicked = clicked && swayClick();
                      return !clicked ||
                             waitUntil([&] { return !overlayListed(); }, std::chrono::milliseconds(500));
+                 }),
+                 session->instanceLog().constData());
+        QVERIFY(clicked);
+        // Quitting saves the new capture.
+        QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session->waitForInstanceToEnd());
+        const QStringList files = session->waitForFiles(session->downloads(), 1);
+        QCOMPARE(files.size(), 1);
+        const QImage saved = pixelsOf(QImage(files.first()));
+        QCOMPARE(saved.size(), rect.size());
+        QVERIFY(saved == shown->copy(rect));
+    }
+
+    // On KWin, Capture Window lists KWin's windows and shows them in its overlay as on X11: a
+    // native Wayland window and a managed Xwayland window, each where KWin put it, are picked
+    // through XTest into the overlay and saved exactly as KWin shows them.
+    void kwinWindowPickSavesTheWindowAsKWinShowsIt_data()
+    {
+        QTest::addColumn<bool>("native");
+        QTest::newRow("native Wayland") << true;
+        QTest::newRow("Xwayland") << false;
+    }
+
+    void kwinWindowPickSavesTheWindowAsKWinShowsIt()
+    {
+        QFETCH(bool, native);
+        QVERIFY2(waylandCompositor() == QLatin1String("kwin"), "run me in a KWin session");
+        // Both windows at once, each placed by KWin: a pick must tell them apart.
+        const QImage nativeContent = pattern(QSize(400, 300), 120);
+        const QImage xwaylandContent = pattern(QSize(360, 240), 170);
+        if (!m_pickedNative) {
+            m_pickedNative = std::make_unique<NativeWaylandWindow>(QCoreApplication::applicationFilePath(),
+                                                                   120, nativeContent.size());
+            m_pickedXwayland = std::make_unique<PatternWindow>(xwaylandContent);
+            // Apart from the native window, which KWin centres, and from the override-redirect one.
+            m_pickedXwayland->setGeometry(QRect(QPoint(150, 650), xwaylandContent.size()));
+            m_pickedXwayland->show();
+        }
+        QVERIFY(m_pickedNative->isRunning());
+        std::optional<QImage> shown;
+        std::optional<QPoint> nativeAt, xwaylandAt;
+        QVERIFY2(waitUntil([&] {
+                     return (shown = compositorPicture()) &&
+                            (nativeAt = findPicture(*shown, nativeContent)) &&
+                            (xwaylandAt = findPicture(*shown, xwaylandContent));
+                 }),
+                 m_pickedNative->log().constData());
+        QVERIFY(waitUntilStill([&] { return shown = compositorPicture(); }));
+        const QRect rect =
+            native ? QRect(*nativeAt, nativeContent.size()) : QRect(*xwaylandAt, xwaylandContent.size());
+        QVERIFY(findPicture(*shown, native ? nativeContent : xwaylandContent) == rect.topLeft());
+
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QVERIFY(xdotool(pointerAt(QPoint(5, 5))));
+        const LumisnapSession::Result window = session->run({QStringLiteral("window")});
+        QVERIFY2(window.exitCode == 0, window.err.constData());
+        QVERIFY2(waitUntil([&] { return overlayUp(*shown); }), session->instanceLog().constData());
+        QVERIFY(xdotool(pointerAt(rect.center())));
+        // A click before the overlay is armed picks nothing: click until there is a capture.
+        bool clicked = true;
+        QVERIFY2(waitUntil([&] {
+                     clicked = clicked && xdotool({QStringLiteral("click"), QStringLiteral("1")});
+                     return !clicked ||
+                            waitUntil([&] { return session->run({QStringLiteral("tray")}).exitCode == 0; },
+                                      std::chrono::milliseconds(500));
                  }),
                  session->instanceLog().constData());
         QVERIFY(clicked);

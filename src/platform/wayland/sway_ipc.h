@@ -23,6 +23,9 @@ public:
     virtual std::optional<QList<PlatformWindow>> windows() = 0;
     // Raises and focuses a window of the list by its number.
     virtual bool activate(quint32 windowNumber) = 0;
+    // Whether the compositor leaves the program's own Xwayland windows where they ask to be, so
+    // that they need no place().
+    virtual bool keepsOwnWindowsWhereAsked() const { return false; }
     // Puts one of the program's own Xwayland windows, floating, at `rootFrame` (its outer edge),
     // with a title bar when `titled` and no border otherwise. False when the compositor does not
     // have the window (yet) or cannot place windows.

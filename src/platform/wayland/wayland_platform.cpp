@@ -93,7 +93,7 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Platform> xwayland, SessionInfo
     : m_xwayland(std::move(xwayland)), m_session(std::move(session)), m_source(std::move(source)),
       m_compositorWindows(std::move(compositorWindows)), m_wheelPoster(std::move(wheelPoster))
 {
-    if (m_compositorWindows)
+    if (m_compositorWindows && !m_compositorWindows->keepsOwnWindowsWhereAsked())
         m_placement = std::make_unique<OwnWindowPlacement>(*m_compositorWindows);
 }
 
