@@ -1,6 +1,7 @@
 #include "scrolling/scrolling_capture_model.h"
 
 #include "core/capture_error.h"
+#include "core/logging.h"
 #include "scrolling/scrolling_capture_error.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,7 @@ void ScrollingCaptureModel::setAutoScroll(bool on)
 
 void ScrollingCaptureModel::setStatus(const QString &status)
 {
+    qCDebug(logScrolling).noquote() << "status:" << status;
     m_status = status;
     Q_EMIT statusChanged();
 }

@@ -2,7 +2,9 @@
 // long text, `lumisnap scrolling`, a drag over the text, then Start Capture, with Auto-Scroll
 // turning the wheel through the compositor's virtual pointer, or with Auto-Scroll off while this
 // test turns the wheel itself. The saved image must equal the text shown whole: a second, taller
-// terminal shows all of it at once.
+// terminal shows all of it at once. While Auto-Scroll runs, the terminal is moved, covered or
+// closed: the capture pauses with the panel saying why (the program traces its status lines), and
+// goes on to the whole text once the window is back, or saves what it had.
 
 #include "platform/wayland/virtual_pointer.h"
 #include "scripted_scroll_driver.h"
@@ -53,6 +55,7 @@ struct PanelLayout {
     QRect phase; // Start Capture, Pause, Resume
     QRect done;
     QRect progress; // the preview and the captured height: they change with every new frame
+    QRect pixels;   // the captured height alone: it changes once rows were added
 
     static PanelLayout measure()
     {
@@ -69,7 +72,8 @@ struct PanelLayout {
         };
         return {inPanel(controls.autoScrollSwitch()), inPanel(controls.phaseButton()),
                 inPanel(controls.doneButton()),
-                inPanel(controls.previewView()) | inPanel(controls.pixelsLabel())};
+                inPanel(controls.previewView()) | inPanel(controls.pixelsLabel()),
+                inPanel(controls.pixelsLabel())};
     }
 };
 
@@ -77,6 +81,28 @@ QStringList pointerAt(QPoint p)
 {
     return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
 }
+
+// The status lines the panel shows, as the program traces them.
+const QString targetChangedText =
+    QStringLiteral("Capture paused because the selected window moved, closed, or was covered. Bring it "
+                   "back before resuming.");
+const QString noMoreMovementText =
+    QStringLiteral("No more movement detected. Click Done, or Resume if more content loads.");
+
+// The first line of the last status the program traced in `log`; empty when it traced none.
+QString lastStatus(const QByteArray &log)
+{
+    static const QByteArray marker = QByteArrayLiteral("status: ");
+    const qsizetype at = log.lastIndexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + marker.size();
+    const qsizetype end = log.indexOf('\n', from);
+    return QString::fromUtf8(log.mid(from, end < 0 ? -1 : end - from));
+}
+
+// What happens to the captured window while Auto-Scroll runs.
+enum class TargetChange { moved, covered, closed };
 
 } // namespace
 
@@ -178,6 +204,9 @@ private:
         auto session = std::make_unique<LumisnapSession>(QStringLiteral(LUMISNAP_EXECUTABLE));
         QProcessEnvironment environment = session->environment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Its status lines, in its log.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("lumisnap.scrolling.debug=true"));
         session->setEnvironment(environment);
         return session;
     }
@@ -230,6 +259,44 @@ private:
                      return !(panel = panelRect()).isNull() && phaseButtonIsProminent(panel, layout);
                  }),
                  session.instanceLog().constData());
+    }
+
+    // Presses the panel's Start Capture or Resume and waits until the capture runs.
+    void startOrResume(const QRect &panel, const PanelLayout &layout)
+    {
+        click(panel.topLeft() + QPoint(layout.phase.right() - 12, layout.phase.center().y()));
+        QVERIFY2(waitUntil([&] { return !phaseButtonIsProminent(panel, layout); }),
+                 "the capture did not start");
+    }
+
+    // Waits until the capture pauses by itself.
+    void waitForPause(const LumisnapSession &session, const QRect &panel, const PanelLayout &layout,
+                      const QString &name)
+    {
+        const bool paused =
+            waitUntil([&] { return phaseButtonIsProminent(panel, layout); }, std::chrono::seconds(120));
+        if (!paused)
+            keep(name);
+        QVERIFY2(paused, session.instanceLog().constData());
+    }
+
+    // Moves the window with `appId` to `at` (its text's top-left) and waits until sway shows it there.
+    bool moveWindow(const QString &appId, QPoint at)
+    {
+        return swaymsg({QStringLiteral("[app_id=\"%1\"]").arg(appId), QStringLiteral("move"),
+                        QStringLiteral("position"), QString::number(at.x()), QString::number(at.y())}) &&
+               waitUntil([&] {
+                   return swayWindowRect([&](const QJsonObject &node) {
+                              return node.value(QLatin1String("app_id")).toString() == appId;
+                          }).topLeft() == at;
+               });
+    }
+
+    bool windowIsListed(const QString &appId)
+    {
+        return !swayWindowRect([&](const QJsonObject &node) {
+                    return node.value(QLatin1String("app_id")).toString() == appId;
+                }).isNull();
     }
 
     void click(QPoint at)
@@ -303,14 +370,13 @@ private Q_SLOTS:
         QVERIFY2(panel.left() > m_layout.center().x() && panel.bottom() < m_layout.center().y(),
                  qPrintable(QStringLiteral("panel at %1,%2").arg(panel.x()).arg(panel.y())));
 
-        click(panel.topLeft() + QPoint(layout.phase.right() - 12, layout.phase.center().y()));
-        QVERIFY2(waitUntil([&] { return !phaseButtonIsProminent(panel, layout); }),
-                 "the capture did not start");
-        const bool paused =
-            waitUntil([&] { return phaseButtonIsProminent(panel, layout); }, std::chrono::seconds(120));
-        if (!paused)
-            keep(QStringLiteral("auto-not-paused"));
-        QVERIFY2(paused, session->instanceLog().constData());
+        startOrResume(panel, layout);
+        if (QTest::currentTestFailed())
+            return;
+        waitForPause(*session, panel, layout, QStringLiteral("auto-not-paused"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lastStatus(session->instanceLog()), noMoreMovementText);
         QImage saved;
         finish(*session, layout, panel, saved);
         scrolled.process.reset();
@@ -365,6 +431,105 @@ private Q_SLOTS:
         finish(*session, layout, panel, saved);
         scrolled.process.reset();
         verifyEqual(saved, truth, QStringLiteral("manual"));
+    }
+
+    void targetChangePausesTheCapture_data()
+    {
+        QTest::addColumn<TargetChange>("change");
+        QTest::newRow("moved, then put back and resumed") << TargetChange::moved;
+        QTest::newRow("covered, then uncovered and resumed") << TargetChange::covered;
+        QTest::newRow("closed, then done") << TargetChange::closed;
+    }
+
+    // Auto-Scroll runs and the terminal moves, is covered or closes after the first scroll: the
+    // capture pauses and says why. A window back in place is captured on to the end of its text;
+    // of a closed one, what was captured before is saved.
+    void targetChangePausesTheCapture()
+    {
+        QFETCH(TargetChange, change);
+        const QString name = QStringLiteral("target-%1").arg(int(change));
+        const QString appId = QStringLiteral("lumisnap-text");
+        const QString coverId = QStringLiteral("lumisnap-text-cover");
+        Terminal scrolled;
+        QImage truth;
+        prepare(scrolled, truth);
+        if (QTest::currentTestFailed())
+            return;
+        // Another terminal, off the region (and off the panel's corner) until it covers it.
+        Terminal cover;
+        if (change == TargetChange::covered) {
+            cover = terminal(coverId, 10, QPoint(900, 700));
+            QVERIFY(!cover.rect.isNull());
+            QVERIFY(!cover.rect.intersects(scrolled.rect));
+            QVERIFY(parkPointer());
+        }
+        const PanelLayout layout = PanelLayout::measure();
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QRect panel;
+        selectRegion(*session, scrolled.rect, panel, layout);
+        if (QTest::currentTestFailed())
+            return keep(name + QStringLiteral("-no-panel"));
+
+        const QRect pixels = layout.pixels.translated(panel.topLeft());
+        const std::optional<QImage> before = screenPart(pixels);
+        QVERIFY(before);
+        startOrResume(panel, layout);
+        if (QTest::currentTestFailed())
+            return;
+        // The first scroll has brought new rows (the captured height grew): the text is half way.
+        QVERIFY2(waitUntil([&] { return screenPart(pixels) != before; }), session->instanceLog().constData());
+        switch (change) {
+        case TargetChange::moved:
+            QVERIFY(moveWindow(appId, scrolled.rect.topLeft() + QPoint(0, 420)));
+            break;
+        case TargetChange::covered:
+            // Over the region's middle, and raised above the terminal, which the capture brought
+            // to the front when it started.
+            QVERIFY(moveWindow(coverId, scrolled.rect.center()));
+            QVERIFY(swaymsg({QStringLiteral("[app_id=\"%1\"]").arg(coverId), QStringLiteral("focus")}));
+            break;
+        case TargetChange::closed:
+            scrolled.process.reset();
+            QVERIFY(waitUntil([&] { return !windowIsListed(appId); }));
+            break;
+        }
+        waitForPause(*session, panel, layout, name + QStringLiteral("-not-paused"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lastStatus(session->instanceLog()), targetChangedText);
+
+        QImage saved;
+        if (change == TargetChange::closed) {
+            finish(*session, layout, panel, saved);
+            // The text down to where it was when the window closed, exactly.
+            QVERIFY2(!saved.isNull(), "no capture was saved");
+            QCOMPARE(saved.width(), truth.width());
+            QVERIFY2(saved.height() > scrolled.rect.height() && saved.height() < truth.height(),
+                     qPrintable(QStringLiteral("%1 rows saved").arg(saved.height())));
+            verifyEqual(saved, truth.copy(QRect(QPoint(0, 0), saved.size())), name);
+            return;
+        }
+
+        // The user puts things back as they were, and resumes.
+        if (change == TargetChange::moved)
+            QVERIFY(moveWindow(appId, scrolled.rect.topLeft()));
+        else {
+            cover.process.reset();
+            QVERIFY(waitUntil([&] { return !windowIsListed(coverId); }));
+        }
+        QVERIFY(parkPointer());
+        QVERIFY(settles(scrolled.rect));
+        startOrResume(panel, layout);
+        if (QTest::currentTestFailed())
+            return;
+        waitForPause(*session, panel, layout, name + QStringLiteral("-not-done"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lastStatus(session->instanceLog()), noMoreMovementText);
+        finish(*session, layout, panel, saved);
+        scrolled.process.reset();
+        verifyEqual(saved, truth, name);
     }
 };
 
