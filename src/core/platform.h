@@ -100,6 +100,10 @@ struct SessionTraits {
     // programs' windows are), said once in its panel: then it notices a window that moved, closed
     // or was covered only by frames that no longer line up. Empty where it watches the window.
     QString scrollTargetUnwatched;
+    // Whether the scrolling capture's panel offers "Open Accessibility Settings" while Auto-Scroll
+    // may not post input. Off where the desktop grants input in a dialog of its own or not at all:
+    // no settings page would help there, and the panel's status says what to do instead.
+    bool eventPostingSettingsButton = true;
 };
 
 // What to tell the user when the screen cannot be read: why, and where it can be changed.

@@ -329,6 +329,12 @@ ScrollingCaptureControls::ScrollingCaptureControls(ScrollingCaptureModel &model,
     refresh();
 }
 
+void ScrollingCaptureControls::setAccessibilityButtonOffered(bool offered)
+{
+    m_accessibilityOffered = offered;
+    refresh();
+}
+
 void ScrollingCaptureControls::refresh()
 {
     if (!m_model)
@@ -345,7 +351,7 @@ void ScrollingCaptureControls::refresh()
     m_autoScroll->setEnabled(!busy);
     m_pixels->setText(tr("%n px captured", nullptr, int(model.pixelHeight())));
     m_status->setText(model.status());
-    m_accessibility->setVisible(model.needsPermission());
+    m_accessibility->setVisible(m_accessibilityOffered && model.needsPermission());
 
     switch (phase) {
     case Phase::capturing:

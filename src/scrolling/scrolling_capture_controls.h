@@ -77,6 +77,9 @@ public:
     QPushButton *phaseButton() const { return m_phaseButton; }
     QPushButton *doneButton() const { return m_done; }
     BusyIndicator *busyIndicator() const { return m_busy; }
+    // Whether "Open Accessibility Settings" shows while the model needs the permission (it does
+    // unless turned off here, where it would open nothing).
+    void setAccessibilityButtonOffered(bool offered);
     ScrollingPreviewView *previewView() const { return m_preview; }
 
 Q_SIGNALS:
@@ -96,6 +99,7 @@ private:
     QPushButton *m_cancel;
     QPushButton *m_phaseButton;
     QPushButton *m_done;
+    bool m_accessibilityOffered = true;
 };
 
 } // namespace lumisnap

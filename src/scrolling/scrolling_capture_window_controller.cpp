@@ -39,6 +39,7 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
     layout->addWidget(c.m_controls);
     c.m_panel->setFixedSize(controlsPanelSize.toSize());
     c.m_panel->installEventFilter(&c);
+    c.m_controls->setAccessibilityButtonOffered(bool(openAccessibilitySettings));
     connect(c.m_controls, &ScrollingCaptureControls::accessibilitySettingsRequested, &c,
             [opener = std::move(openAccessibilitySettings)] {
                 if (opener)
@@ -209,8 +210,13 @@ makeScrollingCaptureFactory(Platform &platform)
                ScrollingCaptureRequest request) -> Expected<std::unique_ptr<ScrollingCaptureController>> {
         auto driver = std::make_unique<PlatformScrollDriver>(platform, request.rect);
         // An X server either offers synthetic input (XTEST) or not; no desktop has a setting for it.
+        ScrollingCaptureWindowController::SettingsOpener opener;
+        if (platform.sessionTraits().eventPostingSettingsButton)
+            opener = [] {
+                return false;
+            };
         auto controller = ScrollingCaptureWindowController::create(std::move(request), std::move(driver),
-                                                                   platform, [] { return false; });
+                                                                   platform, std::move(opener));
         if (!controller)
             return controller.error();
         return std::unique_ptr<ScrollingCaptureController>(std::move(*controller));

@@ -29,7 +29,8 @@ public:
     using SettingsOpener = std::function<bool()>;
 
     // Fails with the model's creation errors; then no window exists. The outline shows at once,
-    // the panel when the store shows the window.
+    // the panel when the store shows the window. Without `openAccessibilitySettings` the panel
+    // offers no "Open Accessibility Settings".
     static Expected<std::unique_ptr<ScrollingCaptureWindowController>>
     create(ScrollingCaptureRequest request, std::unique_ptr<ScrollDriver> driver, Platform &platform,
            SettingsOpener openAccessibilitySettings = {});

@@ -392,6 +392,8 @@ private Q_SLOTS:
         // A scrolling capture watches its window in the list.
         QVERIFY(s.platform->sessionTraits().scrollingCaptureUnavailable.isEmpty());
         QVERIFY(s.platform->sessionTraits().scrollTargetUnwatched.isEmpty());
+        // The compositor grants the wheel without a settings page.
+        QVERIFY(!s.platform->sessionTraits().eventPostingSettingsButton);
         // Without an answer, Xwayland's windows are all that is known.
         s.compositor->listed.reset();
         QCOMPARE(numbers(s.platform->windows()), QList<quint32>{0x400010});
@@ -405,6 +407,7 @@ private Q_SLOTS:
         // Scrolling captures work all the same, without watching their window, and say so.
         QVERIFY(s.platform->sessionTraits().scrollingCaptureUnavailable.isEmpty());
         QVERIFY(!s.platform->sessionTraits().scrollTargetUnwatched.isEmpty());
+        QVERIFY(!s.platform->sessionTraits().eventPostingSettingsButton);
     }
 
     void presenceFromTheCompositorsList_data()

@@ -75,8 +75,9 @@ struct Shots {
         request.rect = region;
         request.onEnd = [](std::optional<QImage>) {
         };
-        auto created =
-            ScrollingCaptureWindowController::create(std::move(request), std::move(scripted), platform);
+        // As on X11, where the panel offers the settings while input cannot be posted.
+        auto created = ScrollingCaptureWindowController::create(std::move(request), std::move(scripted),
+                                                                platform, [] { return false; });
         if (!created)
             qFatal("%s", qPrintable(created.error().message()));
         (*created)->showWindow();

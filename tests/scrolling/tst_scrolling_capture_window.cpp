@@ -83,6 +83,8 @@ private Q_SLOTS:
     void controlsFollowThePhase();
     void buttonsDriveTheModel();
     void permissionButton();
+    void permissionButtonOnlyWhereSettingsCanHelp_data();
+    void permissionButtonOnlyWhereSettingsCanHelp();
     void previewShowsTheModelsImage();
     void controllerWindows();
     void closingThePanelCancels();
@@ -287,6 +289,60 @@ void TestScrollingCaptureWindow::permissionButton()
     QTest::mouseClick(controls.phaseButton(), Qt::LeftButton);
     QVERIFY(!controls.accessibilityButton()->isVisible());
     capture.model().cancel();
+}
+
+void TestScrollingCaptureWindow::permissionButtonOnlyWhereSettingsCanHelp_data()
+{
+    QTest::addColumn<bool>("settingsButton");
+    QTest::addColumn<QString>("advice");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("X server without synthetic input") << true << QString() << permissionText;
+    QTest::newRow("desktop that asks in its own dialog")
+        << false << QStringLiteral("Allow it in the desktop's dialog, then Start Capture again.")
+        << QStringLiteral("Allow it in the desktop's dialog, then Start Capture again.");
+}
+
+// The session's own panel, as the store gets it: where the desktop grants input in a dialog of
+// its own (or not at all), the panel says what to do and shows no settings button that would
+// open nothing.
+void TestScrollingCaptureWindow::permissionButtonOnlyWhereSettingsCanHelp()
+{
+    QFETCH(bool, settingsButton);
+    QFETCH(QString, advice);
+    QFETCH(QString, status);
+    FakePlatform platform;
+    platform.screenList = {FakePlatform::makeScreen({0, 0}, {800, 600}, 1, 1, 600)};
+    platform.traits.eventPostingSettingsButton = settingsButton;
+    platform.eventAccess = false;
+    platform.eventAccessAfterRequest = false;
+    platform.eventAdvice = advice;
+    QImage first(200, 100, QImage::Format_RGB32);
+    first.fill(Qt::white);
+    ScrollingCaptureRequest request;
+    request.firstImage = first;
+    request.rect = QRectF(300, 100, 200, 100);
+    int ends = 0;
+    request.onEnd = [&ends](std::optional<QImage>) {
+        ++ends;
+    };
+    auto created = makeScrollingCaptureFactory(platform)(std::move(request));
+    QVERIFY(created);
+    auto *controller = dynamic_cast<ScrollingCaptureWindowController *>(created->get());
+    QVERIFY(controller);
+    controller->showWindow();
+    ScrollingCaptureControls &controls = controller->controls();
+    QVERIFY(!controls.accessibilityButton()->isVisible());
+
+    QTest::mouseClick(controls.phaseButton(), Qt::LeftButton);
+    QCOMPARE(controller->model().phase(), Phase::ready);
+    QVERIFY(controller->model().needsPermission());
+    QCOMPARE(platform.eventRequestCalls, 1);
+    QCOMPARE(controls.statusLabel()->text(), status);
+    QCOMPARE(controls.accessibilityButton()->isVisible(), settingsButton);
+    if (settingsButton)
+        QCOMPARE(controls.accessibilityButton()->text(), QStringLiteral("Open Accessibility Settings"));
+    controller->model().cancel();
+    QCOMPARE(ends, 1);
 }
 
 void TestScrollingCaptureWindow::previewShowsTheModelsImage()

@@ -324,6 +324,8 @@ SessionTraits WaylandPlatform::sessionTraits() const
             "Capture Window does not work on Wayland desktops yet: the desktop does not tell "
             "Lumisnap where the windows of other programs are. Use Capture Area around the window "
             "instead.");
+    // The desktop asks for its consent in its own dialog, or offers no way to post input at all.
+    traits.eventPostingSettingsButton = false;
     // Without the compositor's window list, the region is captured wherever it lies.
     if (!m_compositorWindows)
         traits.scrollTargetUnwatched = QCoreApplication::translate(
