@@ -66,12 +66,22 @@ public:
     }
 };
 
+// A compositor that lists its windows (front to back).
+class ListedWindows : public CompositorWindows {
+public:
+    explicit ListedWindows(QList<PlatformWindow> windows) : listed(std::move(windows)) {}
+    std::optional<QList<PlatformWindow>> windows() override { return listed; }
+    bool activate(quint32) override { return true; }
+    QList<PlatformWindow> listed;
+};
+
 struct Session {
     FakePlatform *xwayland = nullptr;
     ScriptedPoster *poster = nullptr;
     std::unique_ptr<WaylandPlatform> platform;
 
-    explicit Session(bool withPoster, QList<QRect> screens = {QRect(0, 0, 1920, 1080)})
+    explicit Session(bool withPoster, QList<QRect> screens = {QRect(0, 0, 1920, 1080)},
+                     std::unique_ptr<CompositorWindows> windows = nullptr)
     {
         auto display = std::make_unique<FakePlatform>();
         for (const QRect &screen : screens)
@@ -81,7 +91,7 @@ struct Session {
         poster = withPoster ? wheel.get() : nullptr;
         platform = std::make_unique<WaylandPlatform>(
             std::move(display), SessionInfo{true, DesktopKind::gnome, "GNOME"},
-            std::make_unique<NoPictures>(), nullptr, withPoster ? std::move(wheel) : nullptr);
+            std::make_unique<NoPictures>(), std::move(windows), withPoster ? std::move(wheel) : nullptr);
     }
 };
 
@@ -203,6 +213,66 @@ private Q_SLOTS:
         QVERIFY(s.platform->postWheelClicks(QPoint(300, 500), 2));
         QCOMPARE(s.poster->wheels.size(), 1);
         QCOMPARE(s.poster->moves, moves);
+    }
+
+    // Where the compositor lists its windows, an X11 window under the point takes the wheel from
+    // Xwayland (the X pointer goes there and back; the compositor's stays put); a native window
+    // from the compositor's pointer. This program's own windows over the point do not count.
+    void xwaylandWindowsTakeTheWheelFromXwayland_data()
+    {
+        QTest::addColumn<QList<PlatformWindow>>("windows");
+        QTest::addColumn<bool>("throughXwayland");
+        const auto window = [](quint32 number, QRect bounds, qint32 pid = 77) {
+            PlatformWindow w;
+            w.number = number;
+            w.bounds = bounds;
+            w.ownerPid = pid;
+            w.isOnScreen = true;
+            return w;
+        };
+        const QRect under(200, 400, 400, 300); // holds the point (300, 500)
+        const quint32 native = nativeWaylandWindowBit | 5;
+        QTest::newRow("an X11 window") << QList<PlatformWindow>{window(0x400010, under)} << true;
+        QTest::newRow("a Wayland window") << QList<PlatformWindow>{window(native, under)} << false;
+        QTest::newRow("an X11 window behind a Wayland one")
+            << QList<PlatformWindow>{window(native, under), window(0x400010, under)} << false;
+        QTest::newRow("a Wayland window behind an X11 one elsewhere")
+            << QList<PlatformWindow>{window(0x400010, QRect(900, 0, 100, 100)), window(native, under)}
+            << false;
+        QTest::newRow("a Wayland window under our own outline")
+            << QList<PlatformWindow>{window(0x600001, under, 4242), window(native, under)} << false;
+        QTest::newRow("an X11 window not on screen, a Wayland one behind it")
+            << QList<PlatformWindow>{[&] {
+                                         PlatformWindow hidden = window(0x400010, under);
+                                         hidden.isOnScreen = false;
+                                         return hidden;
+                                     }(),
+                                     window(native, under)}
+            << false;
+    }
+
+    void xwaylandWindowsTakeTheWheelFromXwayland()
+    {
+        QFETCH(QList<PlatformWindow>, windows);
+        QFETCH(bool, throughXwayland);
+        Session s(true, {QRect(0, 0, 1920, 1080)}, std::make_unique<ListedWindows>(windows));
+        s.xwayland->pid = 4242;
+        s.poster->consent = true;
+        const QPoint user(1500, 40);
+        s.xwayland->rootPointer = user;
+        QVERIFY(s.platform->postWheelClicks(QPoint(300, 500), 3));
+        if (throughXwayland) {
+            QCOMPARE(s.xwayland->wheels.size(), 1);
+            QCOMPARE(s.xwayland->wheels.front().at, QPoint(300, 500));
+            QCOMPARE(s.xwayland->wheels.front().clicks, 3);
+            QCOMPARE(s.xwayland->warps, QList<QPoint>{user});
+            QVERIFY(s.poster->wheels.isEmpty());
+            QVERIFY(s.poster->moves.isEmpty());
+        } else {
+            QVERIFY(s.xwayland->wheels.isEmpty());
+            QCOMPARE(s.poster->wheels.size(), 1);
+            QCOMPARE(s.poster->moves, QList<QPoint>{user});
+        }
     }
 };
 

@@ -156,6 +156,38 @@ private:
         return t;
     }
 
+    // xterm (an X11 program, on Xwayland) showing the text the same way, with the instance name
+    // `name`, `rows` rows tall, floating at `at`: its text, inside its 2-pixel inner border.
+    Terminal xterm(const QString &name, int rows, QPoint at)
+    {
+        Terminal t{std::unique_ptr<QProcess, Stop>(new QProcess), {}};
+        t.process->setStandardOutputFile(QProcess::nullDevice());
+        t.process->start(QStringLiteral("xterm"),
+                         {QStringLiteral("-name"), name, QStringLiteral("-fa"),
+                          QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("8"),
+                          QStringLiteral("-geometry"), QStringLiteral("100x%1").arg(rows),
+                          QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("cat '%1'; printf '\\033[?25l'; exec sleep 600").arg(m_text)});
+        const auto listed = [&] {
+            return swayWindowRect([&](const QJsonObject &node) {
+                return node.value(QLatin1String("window_properties"))
+                           .toObject()
+                           .value(QLatin1String("instance"))
+                           .toString() == name;
+            });
+        };
+        if (!waitUntil([&] { return !listed().isNull(); }))
+            return t;
+        swaymsg({QStringLiteral("[instance=\"^%1$\"]").arg(name), QStringLiteral("move"),
+                 QStringLiteral("position"), QString::number(at.x()), QString::number(at.y())});
+        if (!waitUntil([&] { return listed().topLeft() == at; }))
+            return t;
+        const QRect client = listed();
+        const QSize cell((client.width() - 4) / 100, (client.height() - 4) / rows);
+        t.rect = QRect(client.topLeft() + QPoint(2, 2), QSize(100 * cell.width(), rows * cell.height()));
+        return t;
+    }
+
     // Headless sway draws the pointer into the screen's pixels (it has no cursor plane): after
     // turning the wheel, the test takes it off the text, to the bottom-right corner.
     bool parkPointer() { return bool(m_wheel->moveTo(m_layout.bottomRight(), m_layout)); }
@@ -212,22 +244,33 @@ private:
     }
 
     // The terminal to capture, scrolled back to the top of its text, and the text shown whole.
-    void prepare(Terminal &scrolled, QImage &truth)
+    // foot by default, xterm on Xwayland when `x11`.
+    void prepare(Terminal &scrolled, QImage &truth, bool x11 = false)
     {
         QVERIFY(parkPointer());
-        Terminal whole = terminal(QStringLiteral("lumisnap-text-whole"), m_lines + 1, QPoint(960, 0));
+        const auto open = [&](const QString &name, int rows, QPoint at) {
+            return x11 ? xterm(name, rows, at) : terminal(name, rows, at);
+        };
+        Terminal whole = open(QStringLiteral("lumisnap-text-whole"), m_lines + 1, QPoint(960, 0));
         QVERIFY(!whole.rect.isNull());
         QVERIFY(settles(whole.rect));
         truth = *screenPart(whole.rect);
         whole.process.reset();
 
-        scrolled = terminal(QStringLiteral("lumisnap-text"), 20, QPoint(40, 80));
+        scrolled = open(QStringLiteral("lumisnap-text"), 20, QPoint(40, 80));
         QVERIFY(!scrolled.rect.isNull());
         QCOMPARE(scrolled.rect.width(), truth.width());
         QVERIFY(settles(scrolled.rect));
         // Back to the top of the scrollback, with this test's wheel.
         const QImage top = truth.copy(QRect(QPoint(0, 0), scrolled.rect.size()));
-        QVERIFY(m_wheel->wheel(scrolled.rect.center(), m_layout, -3 * m_lines));
+        if (x11) {
+            // xterm's own wheel, through X: five lines a click.
+            QVERIFY(xdotool(pointerAt(scrolled.rect.center())
+                            << QStringLiteral("click") << QStringLiteral("--repeat")
+                            << QString::number(m_lines) << QStringLiteral("4")));
+        } else {
+            QVERIFY(m_wheel->wheel(scrolled.rect.center(), m_layout, -3 * m_lines));
+        }
         QVERIFY(parkPointer());
         const bool atTop = waitUntil([&] { return screenPart(scrolled.rect) == top; });
         if (!atTop)
@@ -342,6 +385,7 @@ private Q_SLOTS:
         QVERIFY(m_wheel = VirtualPointer::connect());
         // The terminals float where the test puts them, at the size they ask for.
         QVERIFY(swaymsg({QStringLiteral("for_window [app_id=\"^lumisnap-text\"] floating enable")}));
+        QVERIFY(swaymsg({QStringLiteral("for_window [instance=\"^lumisnap-text\"] floating enable")}));
         // As many lines as the taller terminal can show at once.
         m_lines = 58;
         m_text = m_scratch.filePath(QStringLiteral("lines.txt"));
@@ -351,11 +395,21 @@ private Q_SLOTS:
     }
 
     // Start Capture with Auto-Scroll on: the program turns the wheel until the text stops moving.
+    void autoScrollSavesTheTextShownWhole_data()
+    {
+        QTest::addColumn<bool>("x11");
+        QTest::newRow("foot, a Wayland program") << false;
+        // Its window in sway's list by its X id; the wheel reaches it through Xwayland, as
+        // buttons 4 and 5 (five lines a click).
+        QTest::newRow("xterm, an X11 program on Xwayland") << true;
+    }
+
     void autoScrollSavesTheTextShownWhole()
     {
+        QFETCH(bool, x11);
         Terminal scrolled;
         QImage truth;
-        prepare(scrolled, truth);
+        prepare(scrolled, truth, x11);
         if (QTest::currentTestFailed())
             return;
         const PanelLayout layout = PanelLayout::measure();

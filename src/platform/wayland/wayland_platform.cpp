@@ -216,16 +216,50 @@ QRect WaylandPlatform::layout() const
     return box;
 }
 
+bool WaylandPlatform::xwaylandWindowAt(const QPoint &rootPoint) const
+{
+    if (!m_compositorWindows)
+        return false;
+    const std::optional<QList<PlatformWindow>> listed = m_compositorWindows->windows();
+    if (!listed)
+        return false;
+    const qint32 ownPid = processId();
+    for (const PlatformWindow &window : *listed) {
+        if (!window.isOnScreen || (window.ownerPid != 0 && window.ownerPid == ownPid) ||
+            !window.bounds.contains(rootPoint))
+            continue;
+        return !(window.number & nativeWaylandWindowBit);
+    }
+    return false;
+}
+
 Expected<void> WaylandPlatform::postWheelClicks(const QPoint &rootPoint, int clicks)
 {
     if (!m_wheelPoster || !m_wheelPoster->hasConsent())
         return Error::system(eventPostingAdvice());
+    // An X11 program on Xwayland takes the wheel from Xwayland itself, as on an X server, and the
+    // compositor's pointer stays where the user left it. (Through the compositor's pointer,
+    // Xwayland passes the wheel on only until that pointer has left the window once and come
+    // back: the pointer would have to stay on the region for the whole capture.)
+    if (xwaylandWindowAt(rootPoint)) {
+        const QPoint userPosition = m_xwayland->pointerRootPosition();
+        Expected<void> posted = m_xwayland->postWheelClicks(rootPoint, clicks);
+        if (posted && userPosition != rootPoint)
+            m_xwayland->warpPointer(userPosition);
+        return posted;
+    }
     // Where the user left the pointer, as far as anyone tells: Xwayland knows it from the last time
     // it was over one of its windows (the panel's Start Capture button, most likely). Windows of
     // other programs do not tell where it goes on them.
     const QPoint userPosition = m_xwayland->pointerRootPosition();
     const QRect box = layout();
     Expected<void> posted = m_wheelPoster->postWheelClicks(rootPoint, box, clicks);
+    // Xwayland queues the wheel of an X11 window it has been given, and hands it to the window
+    // under the pointer when it next serves its clients: a pointer that has left by then takes
+    // the wheel along. A round trip with it lets the wheel reach the window before the pointer
+    // goes back.
+    if (posted)
+        (void)m_xwayland->pointerRootPosition();
     // The pointer goes back there, and off the region: a pointer that the compositor draws into
     // the screen's pixels (no cursor plane) would otherwise be in every frame.
     if (posted && m_wheelPoster->placesPointerAbsolutely() && userPosition != rootPoint &&

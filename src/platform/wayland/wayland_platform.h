@@ -134,6 +134,9 @@ private:
     bool desktopPicksWindow() const;
     // The bounding box of the screens: the compositor's layout, in root coordinates.
     QRect layout() const;
+    // Whether the frontmost window of another program at `rootPoint` in the compositor's list is
+    // an X11 window on Xwayland.
+    bool xwaylandWindowAt(const QPoint &rootPoint) const;
 
     std::unique_ptr<Platform> m_xwayland;
     SessionInfo m_session;
