@@ -533,6 +533,25 @@ Optionen:
     </message>
 </context>
 <context>
+    <name>lumisnap::KWinFakeInput</name>
+    <message>
+        <source>The connection to KWin was lost while Lumisnap scrolled.</source>
+        <translation>Die Verbindung zu KWin ging verloren, während Lumisnap scrollte.</translation>
+    </message>
+    <message>
+        <source>Lumisnap cannot scroll there: the point is on no screen.</source>
+        <translation>Lumisnap kann dort nicht scrollen: Der Punkt liegt auf keinem Bildschirm.</translation>
+    </message>
+    <message>
+        <source>Scrolls the window of a scrolling capture</source>
+        <translation>Scrollt das Fenster einer Scroll-Aufnahme</translation>
+    </message>
+    <message>
+        <source>Auto-Scroll cannot scroll here: KWin lets a program turn the wheel only when its installed desktop entry asks for it (X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input), and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Auto-Scroll kann hier nicht scrollen: KWin lässt ein Programm das Mausrad nur drehen, wenn sein installierter Desktop-Eintrag danach fragt (X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input), und dieses Lumisnap hat keinen (das Paket installiert /usr/share/applications/io.lumisnap.Lumisnap.desktop, dessen Exec /usr/bin/lumisnap nennt). Schalten Sie Auto-Scroll aus und scrollen Sie selbst: Jedes neue Bild wird aufgenommen, sobald es erscheint.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::KWinScreenShot</name>
     <message>
         <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>

@@ -534,6 +534,25 @@ Options&#xa0;:
     </message>
 </context>
 <context>
+    <name>lumisnap::KWinFakeInput</name>
+    <message>
+        <source>The connection to KWin was lost while Lumisnap scrolled.</source>
+        <translation>La connexion à KWin a été perdue pendant que Lumisnap faisait défiler.</translation>
+    </message>
+    <message>
+        <source>Lumisnap cannot scroll there: the point is on no screen.</source>
+        <translation>Lumisnap ne peut pas faire défiler à cet endroit : le point n&apos;est sur aucun écran.</translation>
+    </message>
+    <message>
+        <source>Scrolls the window of a scrolling capture</source>
+        <translation>Fait défiler la fenêtre d’une capture défilante</translation>
+    </message>
+    <message>
+        <source>Auto-Scroll cannot scroll here: KWin lets a program turn the wheel only when its installed desktop entry asks for it (X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input), and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Le défilement automatique ne peut pas défiler ici : KWin ne laisse un programme tourner la molette que si son entrée de bureau installée le demande (X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input), et ce Lumisnap n’en a pas (le paquet installe /usr/share/applications/io.lumisnap.Lumisnap.desktop, dont l’Exec nomme /usr/bin/lumisnap). Désactivez le défilement automatique et faites défiler vous-même : chaque nouvelle image est capturée dès qu’elle apparaît.</translation>
+    </message>
+</context>
+<context>
     <name>lumisnap::KWinScreenShot</name>
     <message>
         <source>KWin lets a program take screenshots only when its installed desktop entry asks for it, and this Lumisnap has none (the package installs /usr/share/applications/io.lumisnap.Lumisnap.desktop, whose Exec names /usr/bin/lumisnap). Install Lumisnap from its package, or install the Debian package xdg-desktop-portal-kde, then log out and back in.</source>

@@ -260,12 +260,12 @@ wayland_start_kwin() {
   cp /usr/bin/kwin_wayland "$WAYLAND_DIR/bin/kwin_wayland"
   chmod a+rx "$WAYLAND_DIR/bin" "$WAYLAND_DIR/bin/kwin_wayland"
   export XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5
-  # KWin grants org.kde.KWin.ScreenShot2 to the programs whose desktop entries ask for it, matching
-  # the caller's executable with the entry's Exec.
+  # KWin grants org.kde.KWin.ScreenShot2 and its fake input interface to the programs whose desktop
+  # entries ask for them, matching the caller's executable with the entry's Exec.
   local program i=0 applications=$XDG_DATA_HOME/applications
   as_session_user mkdir -p "$applications"
   for program in ${WAYLAND_KWIN_SCREENSHOT_PROGRAMS:-}; do
-    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n' \
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n' \
       "${program##*/}" "$(readlink -f "$program")" >"$applications/lumisnap-wayland-screenshot-$i.desktop"
     i=$((i + 1))
   done

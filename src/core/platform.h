@@ -104,6 +104,10 @@ struct SessionTraits {
     // may not post input. Off where the desktop grants input in a dialog of its own or not at all:
     // no settings page would help there, and the panel's status says what to do instead.
     bool eventPostingSettingsButton = true;
+    // The compositor gives the pointer to the program's windows over their whole rectangle,
+    // whatever input shape they set (KWin with Xwayland's windows): a window of the program over
+    // another program's window would take the wheel and the clicks meant for that window.
+    bool ownWindowsTakeAllPointerInput = false;
 };
 
 // What to tell the user when the screen cannot be read: why, and where it can be changed.

@@ -65,7 +65,10 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
     platform.setClosablePanelHints(quint32(c.m_panel->winId()));
     platform.makeInputTransparent(quint32(c.m_outline->winId()));
     c.place();
-    c.m_outline->show();
+    // Where the outline would take the wheel meant for the window below, it is left out: the
+    // region must stay within reach of the wheel, the user's and Auto-Scroll's.
+    if (!platform.sessionTraits().ownWindowsTakeAllPointerInput)
+        c.m_outline->show();
     c.placeThroughPlatform(*c.m_outline, c.m_outline->geometry(), false);
     c.m_outline->raise();
     return controller;

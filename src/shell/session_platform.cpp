@@ -1,5 +1,6 @@
 #include "shell/session_platform.h"
 
+#include "platform/wayland/kwin_fake_input.h"
 #include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/kwin_windows.h"
 #include "platform/wayland/screencopy_source.h"
@@ -112,6 +113,10 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
     std::unique_ptr<WheelPoster> wheel;
     if (session.desktop == DesktopKind::wlroots || session.desktop == DesktopKind::other)
         wheel = makeVirtualPointerPoster();
+    // KWin takes it from its fake input interface, with no dialog, where the desktop entry asks for
+    // that interface.
+    else if (session.desktop == DesktopKind::kde)
+        wheel = makeKWinFakeInputPoster();
     return std::make_unique<WaylandPlatform>(std::move(display), std::move(session), std::move(source),
                                              std::move(windows), std::move(wheel));
 }

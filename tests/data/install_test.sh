@@ -23,10 +23,13 @@ grep -q '^Exec=.*/bin/lumisnap$' "$prefix/share/dbus-1/services/io.lumisnap.Lumi
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
 
-# KWin grants its screenshot interface to the program that the entry's Exec names in full.
+# KWin grants its screenshot and fake input interfaces to the program that the entry's Exec names
+# in full.
 grep -q '^Exec=/.*/bin/lumisnap$' "$entry" || fail "the entry's Exec does not name the installed program"
 grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" ||
   fail "the entry does not ask KWin for its screenshot interface"
+grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input' "$entry" ||
+  fail "the entry does not ask KWin for its fake input interface"
 
 # The entry's icon is the installed one, and its actions run the capture commands the program has.
 icon=$(sed -n 's/^Icon=//p' "$entry")

@@ -1,11 +1,15 @@
-// Scrolling captures on sway, as a user makes them: a native Wayland terminal (foot) showing a known
-// long text, `lumisnap scrolling`, a drag over the text, then Start Capture, with Auto-Scroll
-// turning the wheel through the compositor's virtual pointer, or with Auto-Scroll off while this
-// test turns the wheel itself. The saved image must equal the text shown whole: a second, taller
-// terminal shows all of it at once. While Auto-Scroll runs, the terminal is moved, covered or
-// closed: the capture pauses with the panel saying why (the program traces its status lines), and
-// goes on to the whole text once the window is back, or saves what it had.
+// Scrolling captures on sway and KWin, as a user makes them: a native Wayland view showing a known
+// long text (foot on sway; on KWin, which foot cannot run on headless, a Qt text view of this
+// test's own), `lumisnap scrolling`, a drag over the text, then Start Capture, with Auto-Scroll
+// turning the wheel through the compositor's own input interface (sway's virtual pointer, KWin's
+// fake input), or with Auto-Scroll off while this test turns the wheel itself. The saved image must
+// equal the text shown whole: a second, taller view shows all of it at once. While Auto-Scroll
+// runs on sway, the terminal is moved, covered or closed: the capture pauses with the panel saying
+// why (the program traces its status lines), and goes on to the whole text once the window is
+// back, or saves what it had.
 
+#include "platform/wayland/kwin_fake_input.h"
+#include "platform/wayland/kwin_windows.h"
 #include "platform/wayland/virtual_pointer.h"
 #include "scripted_scroll_driver.h"
 #include "scrolling/scrolling_capture_controls.h"
@@ -16,12 +20,15 @@
 #include "sway.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +111,36 @@ QString lastStatus(const QByteArray &log)
 // What happens to the captured window while Auto-Scroll runs.
 enum class TargetChange { moved, covered, closed };
 
+// The helper's side on KWin: `--native-text-view FILE ROWS TITLE` shows the text of FILE in a
+// frameless view without scroll bars, ROWS lines tall, titled TITLE, on Qt's Wayland platform, until
+// standard input closes. The wheel scrolls it as it scrolls any Qt view.
+int runNativeTextView(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return 2;
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 3;
+    auto *label = new QLabel(QString::fromUtf8(file.readAll()).trimmed());
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    label->setContentsMargins(6, 0, 6, 0);
+    label->setAutoFillBackground(true);
+    label->adjustSize();
+    QScrollArea view;
+    view.setWindowFlag(Qt::FramelessWindowHint);
+    view.setWindowTitle(QString::fromLocal8Bit(argv[4]));
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setWidget(label);
+    const int rows = std::atoi(argv[3]);
+    view.setFixedSize(label->width(), std::min(label->height(), rows * label->fontMetrics().lineSpacing()));
+    view.show();
+    return execUntilInputCloses(app);
+}
+
 } // namespace
 
 class WaylandScrollingTest : public QObject {
@@ -112,6 +149,10 @@ private:
     QTemporaryDir m_scratch;
     // This test's own pointer: it gives sway's seat a pointer at all, and it is the user's wheel.
     std::unique_ptr<VirtualPointer> m_wheel;
+    // On KWin, the test's own fake input device: it is what gives KWin's seat a pointer at all.
+    std::unique_ptr<KWinFakeInput> m_kwinWheel;
+    std::unique_ptr<CompositorWindows> m_kwinWindows;
+    bool m_kwin = false;
     QRect m_layout; // the screens' bounding box
     QString m_text; // the file the terminals show
     int m_lines = 0;
@@ -135,6 +176,16 @@ private:
     {
         Terminal t{std::unique_ptr<QProcess, Stop>(new QProcess), {}};
         t.process->setStandardOutputFile(QProcess::nullDevice());
+        if (m_kwin) {
+            // KWin puts it in the middle of the screen.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+            t.process->setProcessEnvironment(environment);
+            t.process->start(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--native-text-view"), m_text, QString::number(rows), appId});
+            waitUntil([&] { return !(t.rect = windowRect(appId)).isNull(); });
+            return t;
+        }
         t.process->start(
             QStringLiteral("foot"),
             {QStringLiteral("--app-id=") + appId, QStringLiteral("--window-size-chars=100x%1").arg(rows),
@@ -188,9 +239,35 @@ private:
         return t;
     }
 
+    // The rectangle of the window titled `title` in the compositor's list; null when none is.
+    QRect windowRect(const QString &title) const
+    {
+        if (!m_kwin)
+            return swayWindowRect([&](const QJsonObject &node) {
+                return node.value(QLatin1String("name")).toString() == title ||
+                       node.value(QLatin1String("app_id")).toString() == title;
+            });
+        for (const PlatformWindow &window : m_kwinWindows->windows().value_or(QList<PlatformWindow>{})) {
+            if (window.title == title && window.isOnScreen)
+                return window.bounds;
+        }
+        return {};
+    }
+
+    // The user's wheel, over `at`.
+    bool wheel(QPoint at, int clicks)
+    {
+        return m_kwin ? bool(m_kwinWheel->wheel(at, m_layout, clicks))
+                      : bool(m_wheel->wheel(at, m_layout, clicks));
+    }
+
     // Headless sway draws the pointer into the screen's pixels (it has no cursor plane): after
     // turning the wheel, the test takes it off the text, to the bottom-right corner.
-    bool parkPointer() { return bool(m_wheel->moveTo(m_layout.bottomRight(), m_layout)); }
+    bool parkPointer()
+    {
+        return m_kwin ? bool(m_kwinWheel->moveTo(m_layout.bottomRight(), m_layout))
+                      : bool(m_wheel->moveTo(m_layout.bottomRight(), m_layout));
+    }
 
     std::optional<QImage> screenPart(const QRect &rect) const
     {
@@ -269,7 +346,7 @@ private:
                             << QStringLiteral("click") << QStringLiteral("--repeat")
                             << QString::number(m_lines) << QStringLiteral("4")));
         } else {
-            QVERIFY(m_wheel->wheel(scrolled.rect.center(), m_layout, -3 * m_lines));
+            QVERIFY(wheel(scrolled.rect.center(), -3 * m_lines));
         }
         QVERIFY(parkPointer());
         const bool atTop = waitUntil([&] { return screenPart(scrolled.rect) == top; });
@@ -293,10 +370,8 @@ private:
         QVERIFY(xdotool(pointerAt(region.center())));
         QVERIFY(xdotool(pointerAt(region.bottomRight() + QPoint(1, 1))));
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-        const auto panelRect = [] {
-            return swayWindowRect([](const QJsonObject &node) {
-                return node.value(QLatin1String("name")).toString() == QLatin1String("Scrolling Capture");
-            });
+        const auto panelRect = [&] {
+            return windowRect(QStringLiteral("Scrolling Capture"));
         };
         QVERIFY2(waitUntil([&] {
                      return !(panel = panelRect()).isNull() && phaseButtonIsProminent(panel, layout);
@@ -351,13 +426,7 @@ private:
     void finish(LumisnapSession &session, const PanelLayout &layout, const QRect &panel, QImage &saved)
     {
         click(panel.topLeft() + layout.done.center());
-        QVERIFY2(waitUntil([&] {
-                     return swayWindowRect([](const QJsonObject &node) {
-                                return node.value(QLatin1String("name")).toString() ==
-                                       QLatin1String("Scrolling Capture");
-                            })
-                         .isNull();
-                 }),
+        QVERIFY2(waitUntil([&] { return windowRect(QStringLiteral("Scrolling Capture")).isNull(); }),
                  "Done did not close the panel");
         QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
         QVERIFY(session.waitForInstanceToEnd());
@@ -378,14 +447,21 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(waylandCompositor() == QLatin1String("sway"), "run me through scripts/with-wayland on sway");
+        m_kwin = waylandCompositor() == QLatin1String("kwin");
+        QVERIFY2(m_kwin || waylandCompositor() == QLatin1String("sway"),
+                 "run me through scripts/with-wayland on sway or KWin");
         QVERIFY(m_scratch.isValid());
         for (const QScreen *screen : QGuiApplication::screens())
             m_layout |= screen->geometry();
-        QVERIFY(m_wheel = VirtualPointer::connect());
-        // The terminals float where the test puts them, at the size they ask for.
-        QVERIFY(swaymsg({QStringLiteral("for_window [app_id=\"^lumisnap-text\"] floating enable")}));
-        QVERIFY(swaymsg({QStringLiteral("for_window [instance=\"^lumisnap-text\"] floating enable")}));
+        if (m_kwin) {
+            QVERIFY2(m_kwinWheel = KWinFakeInput::connect(), "KWin does not offer this test its fake input");
+            QVERIFY(m_kwinWindows = makeKWinWindows(QDBusConnection::sessionBus()));
+        } else {
+            QVERIFY(m_wheel = VirtualPointer::connect());
+            // The terminals float where the test puts them, at the size they ask for.
+            QVERIFY(swaymsg({QStringLiteral("for_window [app_id=\"^lumisnap-text\"] floating enable")}));
+            QVERIFY(swaymsg({QStringLiteral("for_window [instance=\"^lumisnap-text\"] floating enable")}));
+        }
         // As many lines as the taller terminal can show at once.
         m_lines = 58;
         m_text = m_scratch.filePath(QStringLiteral("lines.txt"));
@@ -473,7 +549,7 @@ private Q_SLOTS:
                 break;
             QVERIFY2(clicks <= 3 * m_lines, "the terminal never reached the end of its text");
             before = screenPart(progress);
-            QVERIFY(m_wheel->wheel(scrolled.rect.center(), m_layout, 1));
+            QVERIFY(wheel(scrolled.rect.center(), 1));
             QVERIFY(parkPointer());
             if (!waitUntil([&] { return screenPart(progress) != before; })) {
                 keep(QStringLiteral("manual-not-followed"), *shown, bottom);
@@ -589,6 +665,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--native-text-view") == 0)
+        return runNativeTextView(argc, argv);
     // This test's own windows (none are shown) and the program's are X11 windows on Xwayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -220,17 +221,20 @@ class KWinScriptRunner::Private {
 public:
     Private(QDBusConnection bus, std::chrono::milliseconds deadline) : bus(std::move(bus)), deadline(deadline)
     {
+        // A path of each runner's own: several may share a bus connection.
+        static std::atomic<quint64> runners = 0;
+        path = QStringLiteral("%1/%2").arg(returnPath).arg(++runners);
         box.moveToThread(&thread);
         thread.setObjectName(QStringLiteral("KWin script answers"));
         thread.start();
-        registered = this->bus.registerObject(returnPath, &box, QDBusConnection::ExportScriptableSlots);
+        registered = this->bus.registerObject(path, &box, QDBusConnection::ExportScriptableSlots);
         if (!registered)
-            qCWarning(logPortal) << "could not take KWin's script answers at" << returnPath;
+            qCWarning(logPortal) << "could not take KWin's script answers at" << path;
     }
     ~Private()
     {
         if (registered)
-            bus.unregisterObject(returnPath);
+            bus.unregisterObject(path);
         thread.quit();
         thread.wait();
     }
@@ -245,6 +249,7 @@ public:
 
     QDBusConnection bus;
     std::chrono::milliseconds deadline;
+    QString path;
     QTemporaryDir scripts;
     QThread thread;
     ReturnBox box;
@@ -268,7 +273,7 @@ KWinScriptRunner::run(const std::function<QString(const KWinScriptReturn &)> &ma
     elapsed.start();
     const QString name =
         QStringLiteral("lumisnap-%1-%2").arg(QCoreApplication::applicationPid()).arg(++d->runs);
-    const KWinScriptReturn back{d->bus.baseService(), returnPath, returnInterface, QStringLiteral("answer"),
+    const KWinScriptReturn back{d->bus.baseService(), d->path, returnInterface, QStringLiteral("answer"),
                                 name};
     const QString file = QDir(d->scripts.path()).filePath(name + QStringLiteral(".js"));
     {

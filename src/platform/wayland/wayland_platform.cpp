@@ -360,6 +360,9 @@ SessionTraits WaylandPlatform::sessionTraits() const
             "instead.");
     // The desktop asks for its consent in its own dialog, or offers no way to post input at all.
     traits.eventPostingSettingsButton = false;
+    // KWin routes the pointer to Xwayland's windows by their rectangles alone: the input shape
+    // that lets clicks through them reaches only windows on Xwayland.
+    traits.ownWindowsTakeAllPointerInput = m_session.desktop == DesktopKind::kde;
     // Without the compositor's window list, the region is captured wherever it lies.
     if (!m_compositorWindows)
         traits.scrollTargetUnwatched = QCoreApplication::translate(

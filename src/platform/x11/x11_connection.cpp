@@ -146,6 +146,7 @@ void X11Connection::internAtoms()
         {"_NET_WM_WINDOW_TYPE_TOOLBAR", &m_atoms.netWmWindowTypeToolbar},
         {"_NET_WM_WINDOW_TYPE_UTILITY", &m_atoms.netWmWindowTypeUtility},
         {"_MOTIF_WM_HINTS", &m_atoms.motifWmHints},
+        {"_NET_SUPPORTING_WM_CHECK", &m_atoms.netSupportingWmCheck},
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto &entry : entries)

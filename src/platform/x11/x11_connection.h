@@ -61,6 +61,7 @@ struct Atoms {
     xcb_atom_t netWmWindowTypeToolbar = XCB_NONE;
     xcb_atom_t netWmWindowTypeUtility = XCB_NONE;
     xcb_atom_t motifWmHints = XCB_NONE;
+    xcb_atom_t netSupportingWmCheck = XCB_NONE;
 };
 
 // Which extensions the server offers (and this connection may use).

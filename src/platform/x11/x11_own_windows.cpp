@@ -25,6 +25,23 @@ void roundTrip(xcb_connection_t *c)
     reply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
 }
 
+// The name that the window manager gives itself (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK
+// window); empty when it gives none.
+QByteArray windowManagerName(xcb_connection_t *c, xcb_window_t root, const Atoms &atoms)
+{
+    const auto check = reply(c, xcb_get_property_reply,
+                             xcb_get_property(c, 0, root, atoms.netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1));
+    if (!check || xcb_get_property_value_length(check.get()) != 4)
+        return {};
+    const xcb_window_t wm = *static_cast<const xcb_window_t *>(xcb_get_property_value(check.get()));
+    const auto name = reply(c, xcb_get_property_reply,
+                            xcb_get_property(c, 0, wm, atoms.netWmName, atoms.utf8String, 0, 64));
+    if (!name)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(name.get())),
+                      xcb_get_property_value_length(name.get()));
+}
+
 // The window and the ancestors between it and the root: the window manager's frame, when it
 // reparented the window, is the last of them. Compositing managers read a window's opacity from
 // that frame.
@@ -85,9 +102,17 @@ void X11Platform::setClosablePanelHints(quint32 windowNumber)
     const Atoms &atoms = m_connection->atoms();
     // A toolbar torn off its program: window managers give it neither minimise nor maximise
     // (openbox decides by the type alone); those that do not know the type take a utility window.
-    const xcb_atom_t types[] = {atoms.netWmWindowTypeToolbar, atoms.netWmWindowTypeUtility};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber, atoms.netWmWindowType, XCB_ATOM_ATOM, 32, 2,
-                        types);
+    // KWin hides toolbars and utility windows while another program is active, which it is
+    // whenever the user works in the window being captured: there the panel is a dialog, which
+    // the Motif hints below keep to move and close.
+    const xcb_atom_t toolTypes[] = {atoms.netWmWindowTypeToolbar, atoms.netWmWindowTypeUtility};
+    const bool hidesToolWindows = windowManagerName(c, m_connection->root(), atoms) == "KWin";
+    if (hidesToolWindows)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber, atoms.netWmWindowType, XCB_ATOM_ATOM, 32,
+                            1, &atoms.netWmWindowTypeDialog);
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber, atoms.netWmWindowType, XCB_ATOM_ATOM, 32,
+                            2, toolTypes);
     // Motif hints for the others: functions move and close; decorations border and title.
     constexpr uint32_t functionsAndDecorations = 1 | 2;
     constexpr uint32_t move = 4, close = 32;
