@@ -474,6 +474,10 @@ private Q_SLOTS:
     void autoScrollSavesTheTextShownWhole_data()
     {
         QTest::addColumn<bool>("x11");
+        if (waylandCompositor() == QLatin1String("kwin")) {
+            QTest::newRow("a Qt text view, a Wayland program") << false;
+            return;
+        }
         QTest::newRow("foot, a Wayland program") << false;
         // Its window in sway's list by its X id; the wheel reaches it through Xwayland, as
         // buttons 4 and 5 (five lines a click).
