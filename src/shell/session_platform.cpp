@@ -3,6 +3,7 @@
 #include "platform/wayland/kwin_fake_input.h"
 #include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/kwin_windows.h"
+#include "platform/wayland/remote_desktop_poster.h"
 #include "platform/wayland/screencopy_source.h"
 #include "platform/wayland/session.h"
 #include "platform/wayland/virtual_pointer.h"
@@ -110,13 +111,22 @@ std::unique_ptr<Platform> adaptToSession(std::unique_ptr<Platform> display)
         windows = makeKWinWindows(QDBusConnection::sessionBus());
     // The wheel of Auto-Scroll: wlroots compositors take it from a virtual pointer of ours, with no
     // dialog (connected when a scrolling capture first needs it).
-    std::unique_ptr<WheelPoster> wheel;
-    if (session.desktop == DesktopKind::wlroots || session.desktop == DesktopKind::other)
-        wheel = makeVirtualPointerPoster();
     // KWin takes it from its fake input interface, with no dialog, where the desktop entry asks for
-    // that interface.
-    else if (session.desktop == DesktopKind::kde)
+    // that interface. GNOME asks the user in the dialog of its remote desktop portal.
+    std::unique_ptr<WheelPoster> wheel;
+    if (session.desktop == DesktopKind::wlroots || session.desktop == DesktopKind::other) {
+        wheel = makeVirtualPointerPoster();
+    } else if (session.desktop == DesktopKind::kde) {
         wheel = makeKWinFakeInputPoster();
+    } else {
+        const Platform *xwayland = display.get(); // kept by the Wayland platform
+        wheel = makeRemoteDesktopPoster(QDBusConnection::sessionBus(), [xwayland] {
+            QList<QRect> screens;
+            for (const ScreenInfo &screen : xwayland->screens())
+                screens.append(screen.rootGeometry);
+            return screens;
+        });
+    }
     return std::make_unique<WaylandPlatform>(std::move(display), std::move(session), std::move(source),
                                              std::move(windows), std::move(wheel));
 }

@@ -1,5 +1,6 @@
 #include "capture/wait_for_result.h"
 #include "platform/wayland/remote_desktop_portal.h"
+#include "platform/wayland/remote_desktop_poster.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -286,6 +287,85 @@ private Q_SLOTS:
         const Expected<void> wheel = portal.turnWheel(1);
         QVERIFY(!wheel);
         QVERIFY(wheel.error().is(RemoteDesktopError::closed));
+    }
+
+    // The wheel of a scrolling capture: the desktop asks once, however often the capture asks, and
+    // the session ends with the capture; the next capture asks again.
+    void posterAsksOncePerCapture()
+    {
+        const auto poster =
+            makeRemoteDesktopPoster(*m_client, [] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; });
+        QVERIFY(!poster->hasConsent());
+        std::vector<Expected<void>> answers;
+        poster->requestConsent([&](Expected<void> answer) { answers.push_back(answer); });
+        poster->requestConsent([&](Expected<void> answer) { answers.push_back(answer); });
+        QVERIFY(answers.empty()); // never from within the request
+        QTRY_COMPARE(answers.size(), size_t(2));
+        QVERIFY(answers[0] && answers[1]);
+        QVERIFY(poster->hasConsent());
+        QCOMPARE(calls().count(QStringLiteral("CreateSession")), 1);
+
+        poster->endSession();
+        QVERIFY(!poster->hasConsent());
+        bool closed = false;
+        QTRY_VERIFY((onPortal([&] { closed = m_portal->session.closed; }), closed));
+        answers.clear();
+        poster->requestConsent([&](Expected<void> answer) { answers.push_back(answer); });
+        QTRY_COMPARE(answers.size(), size_t(1));
+        QCOMPARE(calls().count(QStringLiteral("CreateSession")), 2);
+    }
+
+    void posterPassesTheRefusalOn()
+    {
+        onPortal([&] { m_portal->codes[QStringLiteral("Start")] = 1u; });
+        const auto poster =
+            makeRemoteDesktopPoster(*m_client, [] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; });
+        std::optional<Expected<void>> answer;
+        poster->requestConsent([&](Expected<void> a) { answer = a; });
+        QTRY_VERIFY(answer);
+        QVERIFY(!*answer);
+        QVERIFY(answer->error().is(RemoteDesktopError::refused));
+        QVERIFY(!poster->hasConsent());
+        QVERIFY(!poster->postWheelClicks(QPoint(10, 10), QRect(0, 0, 1920, 1080), 1));
+    }
+
+    // On one screen the pointer goes into its bottom-right corner (the compositor holds it there)
+    // and back onto the point before the wheel turns; with several screens that corner is not
+    // known, and the wheel turns where the pointer is.
+    void posterPlacesThePointerOnOneScreen_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QStringList>("motions");
+
+        QTest::newRow("one screen") << QList<QRect>{QRect(0, 0, 1920, 1080)} << QPoint(700, 400)
+                                    << QStringList{QStringLiteral("7680 4320"), QStringLiteral("-1219 -679")};
+        QTest::newRow("one screen, its last pixel")
+            << QList<QRect>{QRect(0, 0, 800, 600)} << QPoint(799, 599)
+            << QStringList{QStringLiteral("3200 2400"), QStringLiteral("0 0")};
+        QTest::newRow("two screens") << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)}
+                                     << QPoint(700, 400) << QStringList{};
+    }
+    void posterPlacesThePointerOnOneScreen()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, point);
+        QFETCH(QStringList, motions);
+        const auto poster = makeRemoteDesktopPoster(*m_client, [screens] { return screens; });
+        QCOMPARE(poster->placesPointerAbsolutely(), !motions.isEmpty());
+        bool answered = false;
+        poster->requestConsent([&](Expected<void> answer) { answered = bool(answer); });
+        QTRY_VERIFY(answered);
+        QRect layout;
+        for (const QRect &screen : screens)
+            layout |= screen;
+        QVERIFY(poster->postWheelClicks(point, layout, 4));
+        QStringList expected;
+        for (const QString &motion : motions)
+            expected << QStringLiteral("NotifyPointerMotion %1 %2").arg(sessionPath, motion);
+        expected << QStringLiteral("NotifyPointerAxisDiscrete %1 0 4").arg(sessionPath);
+        QCOMPARE(calls().filter(QStringLiteral("Notify")), expected);
+        QCOMPARE(bool(poster->movePointer(point, layout)), !motions.isEmpty());
     }
 };
 
