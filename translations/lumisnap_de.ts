@@ -651,8 +651,8 @@ Optionen:
         <translation>Auf einem Desktop mit mehreren Bildschirmen lässt sich der Mauszeiger nicht platzieren.</translation>
     </message>
     <message>
-        <source>Auto-Scroll turns the wheel through the desktop&apos;s remote desktop service, which asks first: in its dialog, turn on &quot;Allow remote interaction&quot; and choose Share, then Start Capture again. Or turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
-        <translation>Auto-Scroll dreht das Mausrad über den Fernsteuerungsdienst des Desktops, der zuerst fragt: Schalten Sie in seinem Dialog „Allow remote interaction“ ein und wählen Sie „Share“, dann erneut „Aufnahme starten“. Oder schalten Sie Auto-Scroll aus und scrollen Sie selbst: Jedes neue Bild wird aufgenommen, sobald es erscheint.</translation>
+        <source>Auto-Scroll turns the wheel through the desktop&apos;s remote desktop service, which asks first: in its dialog, turn on &quot;Allow remote interaction&quot; and choose Share, and the capture starts. Or turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Auto-Scroll dreht das Mausrad über den Fernsteuerungsdienst des Desktops, der zuerst fragt: Schalten Sie in seinem Dialog „Allow remote interaction“ ein und wählen Sie „Share“, dann beginnt die Aufnahme. Oder schalten Sie Auto-Scroll aus und scrollen Sie selbst: Jedes neue Bild wird aufgenommen, sobald es erscheint.</translation>
     </message>
 </context>
 <context>

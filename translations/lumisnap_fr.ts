@@ -652,8 +652,8 @@ Options&#xa0;:
         <translation>Le pointeur ne peut pas être placé sur un bureau à plusieurs écrans.</translation>
     </message>
     <message>
-        <source>Auto-Scroll turns the wheel through the desktop&apos;s remote desktop service, which asks first: in its dialog, turn on &quot;Allow remote interaction&quot; and choose Share, then Start Capture again. Or turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
-        <translation>Auto-Scroll tourne la molette par le service de bureau à distance du bureau, qui demande d&apos;abord : dans sa fenêtre, activez « Allow remote interaction » et choisissez « Share », puis à nouveau « Lancer la capture ». Ou désactivez Auto-Scroll et faites défiler vous-même : chaque nouvelle image est capturée à son arrivée.</translation>
+        <source>Auto-Scroll turns the wheel through the desktop&apos;s remote desktop service, which asks first: in its dialog, turn on &quot;Allow remote interaction&quot; and choose Share, and the capture starts. Or turn off Auto-Scroll and scroll yourself: every new frame is captured as it comes.</source>
+        <translation>Auto-Scroll tourne la molette par le service de bureau à distance du bureau, qui demande d&apos;abord : dans sa fenêtre, activez « Allow remote interaction » et choisissez « Share » : la capture commence alors. Ou désactivez Auto-Scroll et faites défiler vous-même : chaque nouvelle image est capturée à son arrivée.</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace lumisnap {
@@ -108,6 +109,12 @@ struct SessionTraits {
     // whatever input shape they set (KWin with Xwayland's windows): a window of the program over
     // another program's window would take the wheel and the clicks meant for that window.
     bool ownWindowsTakeAllPointerInput = false;
+    // The compositor may give the pointer to one of the program's windows anywhere in its
+    // rectangle, whatever the window's input shape (GNOME's Mutter drops an Xwayland window's
+    // input shape whenever Xwayland redraws it): the outline of a scrolling capture is then made of
+    // one window per side, so that no window of the program lies over the region, where the wheel
+    // turns.
+    bool inputShapesUnreliable = false;
 };
 
 // What to tell the user when the screen cannot be read: why, and where it can be changed.
@@ -230,8 +237,9 @@ public:
     // Whether this process may post input events (the XTEST extension is present).
     virtual bool preflightEventPostingAccess() = 0;
     // Asks for it where the desktop asks the user; true when it is granted now. An answer that
-    // comes later makes preflightEventPostingAccess() true then.
-    virtual bool requestEventPostingAccess() = 0;
+    // comes later makes preflightEventPostingAccess() true then, and calls `granted` (on the main
+    // thread, never from within this call) when it is a yes.
+    virtual bool requestEventPostingAccess(std::function<void()> granted) = 0;
     // What the user can do while event posting is not allowed, in this desktop's words; empty
     // where the program's general text holds.
     virtual QString eventPostingAdvice() const { return {}; }

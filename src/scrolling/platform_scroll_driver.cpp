@@ -148,9 +148,9 @@ bool PlatformScrollDriver::hasPermission()
     return m_platform.preflightEventPostingAccess();
 }
 
-void PlatformScrollDriver::requestPermission()
+void PlatformScrollDriver::requestPermission(std::function<void()> granted)
 {
-    m_platform.requestEventPostingAccess();
+    m_platform.requestEventPostingAccess(std::move(granted));
 }
 
 QString PlatformScrollDriver::permissionMessage() const

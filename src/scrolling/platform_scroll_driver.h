@@ -60,7 +60,7 @@ public:
     double scale() const { return m_scale; }
 
     bool hasPermission() override;
-    void requestPermission() override;
+    void requestPermission(std::function<void()> granted) override;
     QString permissionMessage() const override;
     QString targetNote() const override { return m_unwatchedNote; }
     Expected<void> prepare() override;

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <functional>
 
 namespace lumisnap {
 
@@ -32,9 +33,10 @@ class ScrollDriver {
 public:
     virtual ~ScrollDriver() = default;
 
-    // Whether this program may post input events, and asking the system for it.
+    // Whether this program may post input events, and asking the system for it: where the
+    // system asks the user, `granted` is called later (never from within the call) on a yes.
     virtual bool hasPermission() = 0;
-    virtual void requestPermission() = 0;
+    virtual void requestPermission(std::function<void()> granted) = 0;
     // What to tell the user while hasPermission() is false.
     virtual QString permissionMessage() const { return Error(ScrollDriverError::permission).message(); }
     // What the panel says once, before the capture starts, about how the target is watched; empty

@@ -95,6 +95,17 @@ QList<QRectF> outlineDashes(const QSizeF &windowSize)
     return dashes;
 }
 
+QList<QRect> outlineSides(const QSize &windowSize)
+{
+    const int margin = int(std::lround(outlineMargin));
+    const int w = windowSize.width();
+    const int h = windowSize.height();
+    if (w <= 2 * margin || h <= 2 * margin)
+        return {};
+    return {QRect(0, 0, w, margin), QRect(w - margin, margin, margin, h - 2 * margin),
+            QRect(0, h - margin, w, margin), QRect(0, margin, margin, h - 2 * margin)};
+}
+
 QRect globalToQtRect(const Platform &platform, const QRectF &globalRect)
 {
     std::optional<ScreenInfo> screen = screenAt(platform.screens(), globalRect.center());

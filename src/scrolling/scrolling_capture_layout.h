@@ -30,6 +30,11 @@ inline constexpr double outlineMargin = 3;
 // window, so the region inside is never covered.
 QList<QRectF> outlineDashes(const QSizeF &windowSize);
 
+// The outline's window of `windowSize` (pixels) cut into one strip per side, outlineMargin wide,
+// top and bottom across the whole width: together they hold every dash and none reaches into the
+// region. Empty for a window too small to have a region inside.
+QList<QRect> outlineSides(const QSize &windowSize);
+
 // A rectangle of the global space (points, y up) in Qt's coordinates for top-level windows, on
 // the screen that holds its centre (else the main screen).
 QRect globalToQtRect(const Platform &platform, const QRectF &globalRect);

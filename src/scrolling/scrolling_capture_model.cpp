@@ -172,7 +172,13 @@ void ScrollingCaptureModel::start()
         return;
     if (m_autoScroll && !m_driver->hasPermission()) {
         setNeedsPermission(true);
-        m_driver->requestPermission();
+        // The user asked to start: once allowed, start without being asked twice, unless the
+        // capture has moved on meanwhile (Auto-Scroll off, started by hand, ended).
+        m_driver->requestPermission([self = QPointer(this)] {
+            if (self && !self->m_ended && self->m_needsPermission && self->m_autoScroll &&
+                self->m_driver->hasPermission())
+                self->start();
+        });
         setStatus(m_driver->permissionMessage());
         return;
     }

@@ -46,31 +46,48 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
                     opener();
             });
 
-    c.m_outline = std::make_unique<ScrollingOutlineWindow>(globalToQtRect(platform, request.rect));
+    const QRect region = globalToQtRect(platform, request.rect);
+    const int margin = int(std::lround(outlineMargin));
+    const QList<QRect> sides =
+        platform.sessionTraits().inputShapesUnreliable
+            ? outlineSides(region.size().grownBy(QMargins(margin, margin, margin, margin)))
+            : QList<QRect>();
+    if (sides.isEmpty())
+        c.m_outlines.push_back(std::make_unique<ScrollingOutlineWindow>(region));
+    for (const QRect &side : sides)
+        c.m_outlines.push_back(std::make_unique<ScrollingOutlineWindow>(region, side));
 
     c.m_model->setOnEnd([self = QPointer(&c), onEnd = std::move(request.onEnd)](std::optional<QImage> image) {
         if (self) {
-            self->m_outline->close();
+            for (const auto &outline : self->m_outlines)
+                outline->close();
             self->m_panel->close();
         }
         if (onEnd)
             onEnd(std::move(image));
     });
 
-    for (QWidget *window : {c.m_panel.get(), static_cast<QWidget *>(c.m_outline.get())}) {
+    QList<QWidget *> windows{c.m_panel.get()};
+    for (const auto &outline : c.m_outlines)
+        windows.append(outline.get());
+    for (QWidget *window : windows) {
         window->winId(); // creates the native window now, to watch when it is exposed
         window->windowHandle()->installEventFilter(&c);
     }
     // A title and a close button, nothing more; the outline lets every click through.
     platform.setClosablePanelHints(quint32(c.m_panel->winId()));
-    platform.makeInputTransparent(quint32(c.m_outline->winId()));
+    for (const auto &outline : c.m_outlines)
+        platform.makeInputTransparent(quint32(outline->winId()));
     c.place();
     // Where the outline would take the wheel meant for the window below, it is left out: the
     // region must stay within reach of the wheel, the user's and Auto-Scroll's.
-    if (!platform.sessionTraits().ownWindowsTakeAllPointerInput)
-        c.m_outline->show();
-    c.placeThroughPlatform(*c.m_outline, c.m_outline->geometry(), false);
-    c.m_outline->raise();
+    const bool showOutline = !platform.sessionTraits().ownWindowsTakeAllPointerInput;
+    for (const auto &outline : c.m_outlines) {
+        if (showOutline)
+            outline->show();
+        c.placeThroughPlatform(*outline, outline->geometry(), false);
+        outline->raise();
+    }
     return controller;
 }
 
@@ -83,13 +100,25 @@ ScrollingCaptureWindowController::ScrollingCaptureWindowController(
 ScrollingCaptureWindowController::~ScrollingCaptureWindowController()
 {
     // The windows go before the rest of the controller: they must not call back into it.
-    for (QWidget *window : {m_panel.get(), static_cast<QWidget *>(m_outline.get())}) {
+    QList<QWidget *> windows{m_panel.get()};
+    for (const auto &outline : m_outlines)
+        windows.append(outline.get());
+    for (QWidget *window : windows) {
         if (!window)
             continue;
         window->removeEventFilter(this);
         if (window->windowHandle())
             window->windowHandle()->removeEventFilter(this);
     }
+}
+
+ScrollingOutlineWindow *ScrollingCaptureWindowController::outlineOf(const QWindow *window) const
+{
+    for (const auto &outline : m_outlines) {
+        if (outline->windowHandle() == window)
+            return outline.get();
+    }
+    return nullptr;
 }
 
 void ScrollingCaptureWindowController::place()
@@ -155,9 +184,9 @@ bool ScrollingCaptureWindowController::eventFilter(QObject *watched, QEvent *eve
         if (event->type() == QEvent::Expose && window->isExposed() && !m_floating.contains(window)) {
             m_floating.append(window);
             m_platform.setFloatingWindowState(quint32(window->winId()));
-            if (window == m_outline->windowHandle()) {
+            if (ScrollingOutlineWindow *outline = outlineOf(window)) {
                 m_platform.makeInputTransparent(quint32(window->winId()));
-                placeThroughPlatform(*m_outline, m_outline->geometry(), false);
+                placeThroughPlatform(*outline, outline->geometry(), false);
             }
             // The window manager's frame is known now: place the panel again with it.
             if (window == m_panel->windowHandle() && panelFrameSize() != m_placedFrameSize)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumisnap {
 
@@ -43,7 +44,9 @@ public:
     ScrollingCaptureModel &model() const { return *m_model; }
     QWidget &panel() const { return *m_panel; }
     ScrollingCaptureControls &controls() const { return *m_controls; }
-    ScrollingOutlineWindow &outline() const { return *m_outline; }
+    // The outline's windows: one, or one per side where input shapes cannot be trusted.
+    const std::vector<std::unique_ptr<ScrollingOutlineWindow>> &outlines() const { return m_outlines; }
+    ScrollingOutlineWindow &outline() const { return *m_outlines.front(); }
     // Where the panel's frame was last placed (global space, points).
     QRectF panelFrame() const { return m_panelFrame; }
 
@@ -66,7 +69,9 @@ private:
     Platform &m_platform;
     std::unique_ptr<QWidget> m_panel;
     ScrollingCaptureControls *m_controls = nullptr;
-    std::unique_ptr<ScrollingOutlineWindow> m_outline;
+    std::vector<std::unique_ptr<ScrollingOutlineWindow>> m_outlines;
+    // Whether `window` is one of the outline's.
+    ScrollingOutlineWindow *outlineOf(const QWindow *window) const;
     QRectF m_panelFrame;
     QSize m_placedFrameSize;
     std::optional<QMargins> m_frameExtents; // pixels, as the platform told

@@ -19,9 +19,14 @@ QRegion dashRegion(const QSize &size)
     return region;
 }
 
+int margin()
+{
+    return int(std::lround(outlineMargin));
+}
+
 } // namespace
 
-ScrollingOutlineWindow::ScrollingOutlineWindow(const QRect &regionGeometry)
+ScrollingOutlineWindow::ScrollingOutlineWindow(const QRect &regionGeometry, const QRect &part)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                            Qt::NoDropShadowWindowHint)
@@ -29,15 +34,25 @@ ScrollingOutlineWindow::ScrollingOutlineWindow(const QRect &regionGeometry)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    const int margin = int(std::lround(outlineMargin));
-    setGeometry(regionGeometry.adjusted(-margin, -margin, margin, margin));
-    setMask(dashRegion(size()));
+    const QRect whole = regionGeometry.adjusted(-margin(), -margin(), margin(), margin());
+    m_isPart = !part.isEmpty();
+    m_wholeSize = whole.size();
+    m_offset = m_isPart ? part.topLeft() : QPoint();
+    setGeometry(m_isPart ? part.translated(whole.topLeft()) : whole);
+    setMask(dashRegion(wholeSize()).translated(-m_offset) & rect());
+}
+
+QSize ScrollingOutlineWindow::wholeSize() const
+{
+    // A part's window keeps the border it was cut from.
+    return m_isPart ? m_wholeSize : size();
 }
 
 void ScrollingOutlineWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    setMask(dashRegion(size()));
+    if (!m_isPart)
+        setMask(dashRegion(size()));
 }
 
 void ScrollingOutlineWindow::paintEvent(QPaintEvent *)
@@ -46,7 +61,8 @@ void ScrollingOutlineWindow::paintEvent(QPaintEvent *)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
-    for (const QRectF &dash : outlineDashes(QSizeF(size())))
+    painter.translate(-m_offset);
+    for (const QRectF &dash : outlineDashes(QSizeF(wholeSize())))
         painter.fillRect(dash, accent);
 }
 

@@ -106,7 +106,7 @@ private Q_SLOTS:
     {
         Session s(false);
         QVERIFY(!s.platform->preflightEventPostingAccess());
-        QVERIFY(!s.platform->requestEventPostingAccess());
+        QVERIFY(!s.platform->requestEventPostingAccess({}));
         const QString advice = s.platform->eventPostingAdvice();
         QVERIFY2(advice.contains(QLatin1String("Turn off Auto-Scroll")), qPrintable(advice));
         const Expected<void> posted = s.platform->postWheelClicks(QPoint(10, 10), 3);
@@ -126,40 +126,57 @@ private Q_SLOTS:
         QVERIFY(!s.platform->postWheelClicks(QPoint(10, 10), 1));
         QVERIFY(s.poster->wheels.isEmpty());
 
-        QVERIFY(!s.platform->requestEventPostingAccess());
-        QVERIFY(!s.platform->requestEventPostingAccess()); // Start Capture pressed again meanwhile
+        // The capture goes on by itself once the user has said yes, once however often Start
+        // Capture was pressed meanwhile.
+        int granted = 0;
+        const auto onGranted = [&] {
+            ++granted;
+        };
+        QVERIFY(!s.platform->requestEventPostingAccess(onGranted));
+        QVERIFY(!s.platform->requestEventPostingAccess(onGranted)); // Start Capture pressed again meanwhile
         QCOMPARE(s.poster->questions.size(), 1);
+        QCOMPARE(granted, 0);
         s.poster->answer({});
+        QCOMPARE(granted, 1);
         QVERIFY(s.platform->preflightEventPostingAccess());
-        QVERIFY(s.platform->requestEventPostingAccess());
+        QVERIFY(s.platform->requestEventPostingAccess(onGranted));
         QCOMPARE(s.poster->questions.size(), 0);
+        QCOMPARE(granted, 1);
         QVERIFY(s.platform->postWheelClicks(QPoint(10, 10), 1));
 
-        // The next capture asks again.
+        // The next capture asks again; a yes that comes after its capture ended starts nothing.
         s.platform->endEventPosting();
         QCOMPARE(s.poster->sessionsEnded, 1);
         QVERIFY(!s.platform->preflightEventPostingAccess());
-        QVERIFY(!s.platform->requestEventPostingAccess());
+        QVERIFY(!s.platform->requestEventPostingAccess(onGranted));
         QCOMPARE(s.poster->questions.size(), 1);
+        s.platform->endEventPosting();
+        s.poster->answer({});
+        QCOMPARE(granted, 1);
     }
 
     void aRefusalIsToldUntilTheCaptureEnds()
     {
         Session s(true);
-        QVERIFY(!s.platform->requestEventPostingAccess());
+        int granted = 0;
+        const auto onGranted = [&] {
+            ++granted;
+        };
+        QVERIFY(!s.platform->requestEventPostingAccess(onGranted));
         s.poster->answer(Error::system(QStringLiteral("The request was refused.")));
+        QCOMPARE(granted, 0);
         QVERIFY(!s.platform->preflightEventPostingAccess());
         const QString advice = s.platform->eventPostingAdvice();
         QVERIFY2(advice.startsWith(QLatin1String("The request was refused. ")), qPrintable(advice));
         QVERIFY2(advice.contains(QLatin1String("Turn off Auto-Scroll")), qPrintable(advice));
         // Not asked again within this capture.
-        QVERIFY(!s.platform->requestEventPostingAccess());
+        QVERIFY(!s.platform->requestEventPostingAccess(onGranted));
         QVERIFY(s.poster->questions.isEmpty());
 
         // A new capture asks afresh; a refusal that comes after its capture ended is not kept.
         s.platform->endEventPosting();
         QCOMPARE(s.platform->eventPostingAdvice(), s.poster->consentAdvice());
-        QVERIFY(!s.platform->requestEventPostingAccess());
+        QVERIFY(!s.platform->requestEventPostingAccess(onGranted));
         s.platform->endEventPosting();
         s.poster->answer(Error::system(QStringLiteral("Too late.")));
         QCOMPARE(s.platform->eventPostingAdvice(), s.poster->consentAdvice());

@@ -38,6 +38,7 @@ public:
 
     QStringList log;
     int permissionRequests = 0;
+    std::function<void()> grantPermission; // what the last request asked to be called on a yes
     QList<int> measuredRows;
     QList<Error> explainedErrors;
     std::optional<Error> explanation; // what explainAlignmentFailure answers, when set
@@ -51,9 +52,10 @@ public:
         record(QStringLiteral("hasPermission"));
         return permission;
     }
-    void requestPermission() override
+    void requestPermission(std::function<void()> granted) override
     {
         ++permissionRequests;
+        grantPermission = std::move(granted);
         record(QStringLiteral("requestPermission"));
     }
     Expected<void> prepare() override { return scripted(QStringLiteral("prepare"), prepareResults); }

@@ -427,11 +427,11 @@ void TestPlatformScrollDriver::permission()
     desktop.platform.eventAccessAfterRequest = false;
     const auto driver = desktop.driver();
     QVERIFY(!driver->hasPermission());
-    driver->requestPermission();
+    driver->requestPermission({});
     QCOMPARE(desktop.platform.eventRequestCalls, 1);
     QVERIFY(!driver->hasPermission());
     desktop.platform.eventAccessAfterRequest = true;
-    driver->requestPermission();
+    driver->requestPermission({});
     QVERIFY(driver->hasPermission());
 }
 

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void failuresPauseWithTheirMessage();
     void finishStillDeliversAfterAFailure();
     void startWithoutPermission();
+    void aLaterYesStartsTheCaptureThatAsked_data();
+    void aLaterYesStartsTheCaptureThatAsked();
     void manualModePollsTheUsersScrolling();
     void finishWhenReadyGivesTheInitialImage();
     void cancelEndsOnceWithNothing_data();
@@ -378,6 +380,51 @@ void TestScrollingCaptureModel::startWithoutPermission()
     QVERIFY(h.reaches(Phase::paused));
     QCOMPARE(h.statuses, (QStringList{manualText, pausingText, pausedText}));
     QCOMPARE(h.driver->log.count("hasPermission"), 1);
+}
+
+// The desktop asks the user in a dialog of its own: a yes goes on with the start the user asked
+// for, without a second press, unless the capture has moved on meanwhile.
+void TestScrollingCaptureModel::aLaterYesStartsTheCaptureThatAsked_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("nothing") << QString() << true << true;
+    QTest::newRow("Start Capture pressed again") << "start" << true << true;
+    QTest::newRow("Auto-Scroll turned off") << "manual" << true << false;
+    QTest::newRow("cancelled") << "cancel" << true << false;
+    QTest::newRow("still not allowed") << QString() << false << false;
+}
+
+void TestScrollingCaptureModel::aLaterYesStartsTheCaptureThatAsked()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, allowed);
+    QFETCH(bool, starts);
+    Harness h(600);
+    h.driver->permission = false;
+    h.model->start();
+    QVERIFY(h.driver->grantPermission);
+    if (meanwhile == QLatin1String("start"))
+        h.model->start();
+    else if (meanwhile == QLatin1String("manual"))
+        h.model->setAutoScroll(false);
+    else if (meanwhile == QLatin1String("cancel"))
+        h.model->cancel();
+    h.driver->log.clear();
+
+    h.driver->permission = allowed;
+    h.driver->grantPermission();
+    if (starts) {
+        QVERIFY(!h.model->needsPermission());
+        QCOMPARE(h.model->phase(), Phase::capturing);
+        QVERIFY(h.reaches(Phase::paused));
+        QCOMPARE(h.driver->log.count(QStringLiteral("prepare")), 1);
+        QCOMPARE(h.phases.count(Phase::capturing), 1);
+    } else {
+        QVERIFY(!h.phases.contains(Phase::capturing));
+        QVERIFY(!h.driver->log.contains(QLatin1String("prepare")));
+    }
 }
 
 void TestScrollingCaptureModel::manualModePollsTheUsersScrolling()

@@ -33,9 +33,10 @@ struct Capture {
     int settingsOpened = 0;
     QRectF region{300, 100, 200, 100};
 
-    explicit Capture(QImage first = {}, bool realWaits = false)
+    explicit Capture(QImage first = {}, bool realWaits = false, bool inputShapesUnreliable = false)
     {
         platform.screenList = {FakePlatform::makeScreen({0, 0}, {800, 600}, 1, 1, 600)};
+        platform.traits.inputShapesUnreliable = inputShapesUnreliable;
         auto scripted = std::make_unique<ScriptedScrollDriver>();
         driver = scripted.get();
         driver->page = lumisnap::testing::texturedRows(200, 0, 400, 3);
@@ -47,7 +48,8 @@ struct Capture {
         request.onEnd = [this](std::optional<QImage> image) {
             // The windows are gone before the store hears of the end.
             QVERIFY(!controller->panel().isVisible());
-            QVERIFY(!controller->outline().isVisible());
+            for (const auto &outline : controller->outlines())
+                QVERIFY(!outline->isVisible());
             ends.append(std::move(image));
         };
         auto created = ScrollingCaptureWindowController::create(std::move(request), std::move(scripted),
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void permissionButtonOnlyWhereSettingsCanHelp();
     void previewShowsTheModelsImage();
     void controllerWindows();
+    void outlineOfOneWindowPerSideLeavesTheRegionFree();
     void closingThePanelCancels();
     void helpShowsOnThePanelThatIsNeverActive();
     void endClosesTheWindowsFirst();
@@ -298,8 +301,8 @@ void TestScrollingCaptureWindow::permissionButtonOnlyWhereSettingsCanHelp_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("X server without synthetic input") << true << QString() << permissionText;
     QTest::newRow("desktop that asks in its own dialog")
-        << false << QStringLiteral("Allow it in the desktop's dialog, then Start Capture again.")
-        << QStringLiteral("Allow it in the desktop's dialog, then Start Capture again.");
+        << false << QStringLiteral("Allow it in the desktop's dialog.")
+        << QStringLiteral("Allow it in the desktop's dialog.");
 }
 
 // The session's own panel, as the store gets it: where the desktop grants input in a dialog of
@@ -359,6 +362,56 @@ void TestScrollingCaptureWindow::previewShowsTheModelsImage()
     QCOMPARE(pixel(preview, QPoint(48, 74)), QColor(Qt::red));
     QVERIFY(pixel(preview, QPoint(48, 20)) != QColor(Qt::red));
     capture.model().cancel();
+}
+
+// Where the compositor may give the pointer to a window anywhere in its rectangle, whatever its
+// input shape, the outline is one window per side: the same dashes, and no window over the region
+// (where the wheel turns).
+void TestScrollingCaptureWindow::outlineOfOneWindowPerSideLeavesTheRegionFree()
+{
+    // Where the outline's windows are shaped, and where they paint, on screen.
+    const auto shaped = [](const Capture &capture) {
+        QRegion region;
+        for (const auto &outline : capture.controller->outlines())
+            region += outline->mask().translated(outline->geometry().topLeft());
+        return region;
+    };
+    const auto painted = [](const Capture &capture) {
+        QRegion region;
+        for (const auto &outline : capture.controller->outlines()) {
+            const QImage image = outline->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        region += QRect(outline->geometry().topLeft() + QPoint(x, y), QSize(1, 1));
+                }
+            }
+        }
+        return region;
+    };
+    Capture whole;
+    Capture sides({}, false, true);
+    QCOMPARE(whole.controller->outlines().size(), size_t(1));
+    QCOMPARE(sides.controller->outlines().size(), size_t(4));
+    const QRect region(300, 400, 200, 100); // Qt's coordinates
+    QRect around;
+    for (const auto &outline : sides.controller->outlines()) {
+        QVERIFY(outline->isVisible());
+        QVERIFY2(!outline->geometry().intersects(region), qPrintable(QDebug::toString(outline->geometry())));
+        around |= outline->geometry();
+    }
+    QCOMPARE(around, whole.controller->outline().geometry());
+    // (Regions built in another order may list other rectangles: compare what they cover.)
+    QVERIFY(!shaped(whole).isEmpty());
+    QVERIFY((shaped(sides) ^ shaped(whole)).isEmpty());
+    QVERIFY(!painted(whole).isEmpty());
+    QVERIFY((painted(sides) ^ painted(whole)).isEmpty());
+
+    // Out of the taskbar and on every desktop, like the panel.
+    sides.controller->showWindow();
+    QVERIFY(QTest::qWaitFor([&] { return sides.platform.floatingWindows.size() == 5; }));
+    sides.model().cancel();
+    whole.model().cancel();
 }
 
 void TestScrollingCaptureWindow::controllerWindows()

@@ -99,7 +99,7 @@ bool FakePlatform::activateWindow(quint32 windowNumber)
     return activateAnswer;
 }
 
-bool FakePlatform::requestEventPostingAccess()
+bool FakePlatform::requestEventPostingAccess(std::function<void()>)
 {
     ++eventRequestCalls;
     eventAccess = eventAccessAfterRequest;

@@ -121,7 +121,7 @@ public:
         windowOpacities.append({windowNumber, opacity});
     }
     bool preflightEventPostingAccess() override { return eventAccess; }
-    bool requestEventPostingAccess() override;
+    bool requestEventPostingAccess(std::function<void()> granted) override;
     QString eventPostingAdvice() const override { return eventAdvice; }
     void endEventPosting() override { ++endEventPostingCalls; }
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;

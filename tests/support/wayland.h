@@ -24,8 +24,9 @@ bool waylandSessionHasPortal();
 // empty when it was left unset.
 QString waylandScreenshotPermission();
 
-// The compositor's own picture of the whole screen, as pixels: grim on sway, gnome-screenshot on
-// GNOME, org.kde.KWin.ScreenShot2 on KWin (for a test that with-wayland --allow-kwin-screenshot
+// The compositor's own picture of the whole screen, as pixels: grim on sway, GNOME Shell's
+// screenshot interface (as gnome-screenshot asks it, without the flash) on GNOME,
+// org.kde.KWin.ScreenShot2 on KWin (for a test that with-wayland --allow-kwin-screenshot
 // names); nullopt when it gives none.
 std::optional<QImage> compositorPicture();
 // On sway, grim's picture of one output (`grim -o NAME`), at that output's own scale, or of a
@@ -79,8 +80,10 @@ public:
     // Presses and releases the key of X keysym `keysym` while the `modifiers` (keysyms) are held.
     bool key(quint32 keysym, const QList<quint32> &modifiers = {});
     bool movePointerBy(double dx, double dy);
-    // Presses and releases a pointer button (a Linux input code: BTN_LEFT is 0x110).
+    // Presses and releases a pointer button (a Linux input code: BTN_LEFT is 0x110), or only
+    // presses or releases it (a drag).
     bool click(int button = 0x110);
+    bool button(bool pressed, int button = 0x110);
     // Turns the vertical wheel by `steps` detents; positive ones scroll the content down.
     bool wheel(int steps);
 

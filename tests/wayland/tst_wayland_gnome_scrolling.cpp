@@ -1,10 +1,12 @@
-// A scrolling capture on GNOME Shell, as a user makes one: a native Wayland terminal (foot) showing
-// a known long text, `lumisnap scrolling`, a drag over the text, Start Capture with Auto-Scroll on,
-// GNOME's remote desktop dialog answered (the switch turned on, then Share), and Start Capture
-// again. GNOME lists no windows to programs, so the program turns the wheel over the region's
-// middle through the RemoteDesktop portal. The saved image must equal the text shown whole: a
-// second, taller terminal shows all of it at once. The dialog is answered through Mutter's remote
-// desktop input, as a user's keyboard would.
+// Scrolling captures on GNOME Shell, as a user makes them: a native Wayland terminal (foot) showing
+// a known long text, `lumisnap scrolling` and a drag over the text, then Start Capture
+// - with Auto-Scroll on: GNOME's remote desktop dialog answered (the switch turned on, then Share)
+//   and the capture goes on by itself. GNOME lists no windows to programs, so the program turns
+//   the wheel over the region's middle through the RemoteDesktop portal;
+// - with Auto-Scroll off: this test turns the wheel itself, a click at a time.
+// The saved image must equal the text shown whole: a second, taller terminal shows all of it at
+// once. The dialog is answered, and the test's wheel turned, through Mutter's remote desktop input,
+// as a user's mouse would.
 
 #include "scripted_scroll_driver.h"
 #include "scrolling/scrolling_capture_controls.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,8 +32,10 @@ namespace {
 
 // Where the controls panel has its buttons, laid out here as in the program (same style, fonts).
 struct PanelLayout {
+    QRect autoScroll;
     QRect phase; // Start Capture, Pause, Resume
     QRect done;
+    QRect progress; // the preview and the captured height: they change with every new frame
 
     static PanelLayout measure()
     {
@@ -45,7 +50,9 @@ struct PanelLayout {
         const auto inPanel = [&](const QWidget *widget) {
             return QRect(widget->mapTo(&controls, QPoint(0, 0)), widget->size());
         };
-        return {inPanel(controls.phaseButton()), inPanel(controls.doneButton())};
+        return {inPanel(controls.autoScrollSwitch()), inPanel(controls.phaseButton()),
+                inPanel(controls.doneButton()),
+                inPanel(controls.previewView()) | inPanel(controls.pixelsLabel())};
     }
 };
 
@@ -123,6 +130,7 @@ private:
     QTemporaryDir m_scratch;
     QString m_text; // the file the terminals show
     int m_lines = 0;
+    // This test's own mouse: it answers GNOME's dialog, and it is the user's wheel.
     std::unique_ptr<MutterRemoteInput> m_input;
     QSize m_screen;
 
@@ -180,6 +188,22 @@ private:
                m_input->movePointerBy(p.x() - (m_screen.width() - 1), p.y() - (m_screen.height() - 1));
     }
 
+    // Turns this test's wheel by `clicks` over `rect` until what `rect` shows changes, and again
+    // when it does not within a second: GNOME gives the wheel to whatever covers the pointer for a
+    // moment, such as the flash with which it answers every screenshot (this test takes many).
+    bool wheelMoves(const QRect &rect, int clicks, const std::function<bool(const QImage &)> &arrived)
+    {
+        return pointerOnto(rect.center()) && waitUntil([&] {
+                   return m_input->wheel(clicks) && waitUntil(
+                                                        [&] {
+                                                            const std::optional<QImage> shown =
+                                                                screenPart(rect);
+                                                            return shown && arrived(*shown);
+                                                        },
+                                                        std::chrono::seconds(1));
+               });
+    }
+
     // Whether the panel's Start Capture or Resume button is shown (in the accent colour).
     bool phaseButtonIsProminent(const QRect &panel, const PanelLayout &layout) const
     {
@@ -210,6 +234,131 @@ private:
         QVERIFY(xdotool(pointerAt(at) << QStringLiteral("click") << QStringLiteral("1")));
     }
 
+    // The terminal to capture, scrolled back to the top of its text, and the text shown whole.
+    void prepare(Terminal &scrolled, QImage &truth)
+    {
+        // One after the other, in a colour nothing else has.
+        constexpr QRgb background = 0x102a3c;
+        Terminal whole = terminal(m_lines + 1, background);
+        QVERIFY(!whole.rect.isNull());
+        truth = *screenPart(whole.rect);
+        whole.process.reset();
+
+        scrolled = terminal(20, background);
+        QVERIFY(!scrolled.rect.isNull());
+        QCOMPARE(scrolled.rect.width(), truth.width());
+        // Back to the top of the scrollback, with this test's wheel.
+        const QImage top = truth.copy(QRect(QPoint(0, 0), scrolled.rect.size()));
+        const bool atTop =
+            wheelMoves(scrolled.rect, -3 * m_lines, [&](const QImage &shown) { return shown == top; });
+        if (!atTop)
+            keep(QStringLiteral("not-at-top"), screenPart(scrolled.rect).value_or(QImage()), top);
+        QVERIFY2(atTop, "the wheel did not take the terminal to the top of its text");
+        // Out of the way: the program puts the pointer where it needs it.
+        QVERIFY(pointerOnto(QPoint(m_screen.width() - 1, m_screen.height() - 1)));
+    }
+
+    std::unique_ptr<LumisnapSession> newSession() const
+    {
+        auto session = std::make_unique<LumisnapSession>(QStringLiteral(LUMISNAP_EXECUTABLE));
+        QProcessEnvironment environment = session->environment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        session->setEnvironment(environment);
+        return session;
+    }
+
+    // `lumisnap scrolling`, the drag over `region` (on the program's overlay, on Xwayland) and the
+    // panel shown; `panel` is its rectangle.
+    void selectRegion(LumisnapSession &session, const QRect &region, QRect &panel, const PanelLayout &layout)
+    {
+        const std::optional<QImage> shown = compositorPicture();
+        QVERIFY(shown);
+        const LumisnapSession::Result started = session.run({QStringLiteral("scrolling")});
+        QVERIFY2(started.exitCode == 0, started.err.constData());
+        QVERIFY2(waitUntil([&] { return compositorPicture() != shown; }), session.instanceLog().constData());
+        // With the compositor's own pointer, as a user's mouse: Xwayland's pointer (which XTest
+        // would move) jumps to it whenever the compositor gives Xwayland the pointer, such as when
+        // the overlay appears under it. From the region's top-left pixel to just past its
+        // bottom-right one.
+        // Once the overlay follows the pointer (its crosshair through it): it takes input then.
+        const QRect aroundStart(region.topLeft() - QPoint(16, 16), QSize(33, 33));
+        const std::optional<QImage> beforeStart = screenPart(aroundStart);
+        QVERIFY(pointerOnto(region.topLeft()));
+        QVERIFY2(waitUntil([&] { return screenPart(aroundStart) != beforeStart; }),
+                 "the overlay did not follow");
+        QVERIFY(m_input->button(true));
+        QVERIFY(m_input->movePointerBy(region.width() / 2, region.height() / 2));
+        QVERIFY(m_input->movePointerBy(region.width() - region.width() / 2,
+                                       region.height() - region.height() / 2));
+        QVERIFY(m_input->button(false));
+        QVERIFY(pointerOnto(QPoint(m_screen.width() - 1, m_screen.height() - 1)));
+        QVERIFY2(waitUntil([&] {
+                     const quint64 window = xWindowNamed(QStringLiteral("Scrolling Capture"));
+                     return window && !(panel = clientArea(window)).isNull() &&
+                            phaseButtonIsProminent(panel, layout);
+                 }),
+                 session.instanceLog().constData());
+    }
+
+    // GNOME's remote desktop dialog, where the screen changed from `before` away from the panel:
+    // "Allow remote interaction" on, then Share, with the mouse (GTK took keys that came at once
+    // after a click wrongly).
+    void allowInTheDialog(LumisnapSession &session, const QImage &before, const QRect &panel)
+    {
+        std::optional<QImage> dialog;
+        QVERIFY2(waitUntil([&] { return (dialog = compositorPicture()) && *dialog != before; }),
+                 session.instanceLog().constData());
+        QVERIFY(waitUntilStill([&] { return dialog = compositorPicture(); }));
+        QRect dialogRect;
+        const QRect around = panel.adjusted(-40, -40, 40, 40);
+        for (int y = 0; y < dialog->height(); ++y) {
+            for (int x = 0; x < dialog->width(); ++x) {
+                if (dialog->pixel(x, y) != before.pixel(x, y) && !around.contains(x, y))
+                    dialogRect |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(dialogRect.height() > 100);
+        // The switch, off: a grey track.
+        const std::optional<QPoint> toggle = flatBlock(*dialog, dialogRect, qRgb(225, 225, 225), 8);
+        QVERIFY(toggle);
+        QVERIFY(pointerOnto(*toggle));
+        QVERIFY(m_input->click());
+        // Share turns to the accent colour, above the switch that does too.
+        std::optional<QImage> allowed;
+        std::optional<QPoint> share;
+        QVERIFY(waitUntil([&] {
+            return (allowed = compositorPicture()) &&
+                   (share = flatBlock(*allowed, dialogRect, qRgb(0x35, 0x84, 0xe4), 20)) &&
+                   share->y() < toggle->y();
+        }));
+        QVERIFY(pointerOnto(*share));
+        QVERIFY(m_input->click());
+        // Out of the way again, as a user's hand leaves the mouse.
+        QVERIFY(pointerOnto(QPoint(m_screen.width() - 1, m_screen.height() - 1)));
+    }
+
+    // Done, the panel gone, and the capture saved by quitting.
+    void finish(LumisnapSession &session, const PanelLayout &layout, const QRect &panel, QImage &saved)
+    {
+        click(panel.topLeft() + layout.done.center());
+        QVERIFY2(waitUntil([&] { return xWindowNamed(QStringLiteral("Scrolling Capture")) == 0; }),
+                 "Done did not close the panel");
+        QCOMPARE(session.run({QStringLiteral("quit")}).exitCode, 0);
+        QVERIFY(session.waitForInstanceToEnd());
+        const QStringList files = session.waitForFiles(session.downloads(), 1);
+        QCOMPARE(files.size(), 1);
+        saved = pixelsOf(QImage(files.first()));
+    }
+
+    void verifyEqual(const QImage &saved, const QImage &truth, const QString &name)
+    {
+        QVERIFY2(!saved.isNull(), "no capture was saved");
+        if (saved != truth)
+            keep(name, saved, truth);
+        QCOMPARE(saved.size(), truth.size());
+        QVERIFY(saved == truth);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -230,120 +379,95 @@ private Q_SLOTS:
                            .toUtf8());
     }
 
+    // Start Capture with Auto-Scroll on, pressed once: GNOME asks first, and once allowed the
+    // program turns the wheel until the text stops moving.
     void autoScrollSavesTheTextShownWhole()
     {
-        // One after the other, in a colour nothing else has.
-        constexpr QRgb background = 0x102a3c;
-        Terminal whole = terminal(m_lines + 1, background);
-        QVERIFY(!whole.rect.isNull());
-        const QImage truth = *screenPart(whole.rect);
-        whole.process.reset();
-
-        Terminal scrolled = terminal(20, background);
-        QVERIFY(!scrolled.rect.isNull());
-        QCOMPARE(scrolled.rect.width(), truth.width());
-        // Back to the top of the scrollback, with this test's wheel.
-        const QImage top = truth.copy(QRect(QPoint(0, 0), scrolled.rect.size()));
-        // GNOME finds the window under a moved pointer on its next frame: a wheel that came first
-        // went to the window that was there before. Again until the terminal has moved.
-        QVERIFY(pointerOnto(scrolled.rect.center()));
-        const bool atTop = waitUntil([&] {
-            return m_input->wheel(-3 * m_lines) &&
-                   waitUntil([&] { return screenPart(scrolled.rect) == top; }, std::chrono::seconds(1));
-        });
-        if (!atTop)
-            keep(QStringLiteral("not-at-top"), screenPart(scrolled.rect).value_or(QImage()), top);
-        QVERIFY2(atTop, "the wheel did not take the terminal to the top of its text");
-        // Out of the way: the program puts the pointer where it needs it.
-        QVERIFY(pointerOnto(QPoint(m_screen.width() - 1, m_screen.height() - 1)));
-
+        Terminal scrolled;
+        QImage truth;
+        prepare(scrolled, truth);
+        if (QTest::currentTestFailed())
+            return;
         const PanelLayout layout = PanelLayout::measure();
-        auto session = std::make_unique<LumisnapSession>(QStringLiteral(LUMISNAP_EXECUTABLE));
-        QProcessEnvironment environment = session->environment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        session->setEnvironment(environment);
+        const auto session = newSession();
         QVERIFY(session->startInstance());
-
-        // The region: the terminal's text, dragged on the program's overlay (on Xwayland).
-        const std::optional<QImage> shown = compositorPicture();
-        QVERIFY(shown);
-        const QRect region = scrolled.rect;
-        QVERIFY(xdotool(pointerAt(region.center())));
-        const LumisnapSession::Result started = session->run({QStringLiteral("scrolling")});
-        QVERIFY2(started.exitCode == 0, started.err.constData());
-        QVERIFY2(waitUntil([&] { return compositorPicture() != shown; }), session->instanceLog().constData());
-        QVERIFY(xdotool(pointerAt(region.topLeft()) << QStringLiteral("mousedown") << QStringLiteral("1")));
-        QVERIFY(xdotool(pointerAt(region.center())));
-        QVERIFY(xdotool(pointerAt(region.bottomRight() + QPoint(1, 1))));
-        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         QRect panel;
-        QVERIFY2(waitUntil([&] {
-                     const quint64 window = xWindowNamed(QStringLiteral("Scrolling Capture"));
-                     return window && !(panel = clientArea(window)).isNull() &&
-                            phaseButtonIsProminent(panel, layout);
-                 }),
-                 session->instanceLog().constData());
+        selectRegion(*session, scrolled.rect, panel, layout);
+        if (QTest::currentTestFailed())
+            return keep(QStringLiteral("auto-no-panel"));
 
-        // Start Capture: GNOME asks in its dialog first.
         const QPoint startButton =
             panel.topLeft() + QPoint(layout.phase.right() - 12, layout.phase.center().y());
         const std::optional<QImage> beforeDialog = compositorPicture();
+        QVERIFY(beforeDialog);
         click(startButton);
-        std::optional<QImage> dialog;
-        QVERIFY2(waitUntil([&] { return (dialog = compositorPicture()) && *dialog != *beforeDialog; }),
-                 session->instanceLog().constData());
-        QVERIFY(waitUntilStill([&] { return dialog = compositorPicture(); }));
-        // The dialog, where the screen changed away from the panel: "Allow remote interaction"
-        // on, then Share, with the mouse (GTK took keys that came at once after a click wrongly).
-        QRect dialogRect;
-        const QRect around = panel.adjusted(-40, -40, 40, 40);
-        for (int y = 0; y < dialog->height(); ++y) {
-            for (int x = 0; x < dialog->width(); ++x) {
-                if (dialog->pixel(x, y) != beforeDialog->pixel(x, y) && !around.contains(x, y))
-                    dialogRect |= QRect(x, y, 1, 1);
-            }
-        }
-        QVERIFY(dialogRect.height() > 100);
-        // The switch, off: a grey track.
-        const std::optional<QPoint> toggle = flatBlock(*dialog, dialogRect, qRgb(225, 225, 225), 8);
-        QVERIFY(toggle);
-        QVERIFY(pointerOnto(*toggle));
-        QVERIFY(m_input->click());
-        // Share turns to the accent colour, above the switch that does too.
-        std::optional<QImage> allowed;
-        std::optional<QPoint> share;
-        QVERIFY(waitUntil([&] {
-            return (allowed = compositorPicture()) &&
-                   (share = flatBlock(*allowed, dialogRect, qRgb(0x35, 0x84, 0xe4), 20)) &&
-                   share->y() < toggle->y();
-        }));
-        QVERIFY(pointerOnto(*share));
-        QVERIFY(m_input->click());
-        QVERIFY(waitUntil(
-            [&] { return !flatBlock(*compositorPicture(), dialogRect, qRgb(0x35, 0x84, 0xe4), 20); }));
-        click(startButton);
+        allowInTheDialog(*session, *beforeDialog, panel);
+        if (QTest::currentTestFailed())
+            return keep(QStringLiteral("auto-dialog"));
         const bool capturing = waitUntil([&] { return !phaseButtonIsProminent(panel, layout); });
         if (!capturing)
-            keep(QStringLiteral("not-started"));
+            keep(QStringLiteral("auto-not-started"));
         QVERIFY2(capturing, session->instanceLog().constData());
         const bool paused =
             waitUntil([&] { return phaseButtonIsProminent(panel, layout); }, std::chrono::seconds(180));
         if (!paused)
-            keep(QStringLiteral("not-paused"));
+            keep(QStringLiteral("auto-not-paused"));
         QVERIFY2(paused, session->instanceLog().constData());
+        QImage saved;
+        finish(*session, layout, panel, saved);
+        scrolled.process.reset();
+        verifyEqual(saved, truth, QStringLiteral("auto"));
+    }
 
-        click(panel.topLeft() + layout.done.center());
-        QVERIFY2(waitUntil([&] { return xWindowNamed(QStringLiteral("Scrolling Capture")) == 0; }),
-                 "Done did not close the panel");
-        QCOMPARE(session->run({QStringLiteral("quit")}).exitCode, 0);
-        QVERIFY(session->waitForInstanceToEnd());
-        const QStringList files = session->waitForFiles(session->downloads(), 1);
-        QCOMPARE(files.size(), 1);
-        const QImage saved = pixelsOf(QImage(files.first()));
-        if (saved != truth)
-            keep(QStringLiteral("auto"), saved, truth);
-        QCOMPARE(saved.size(), truth.size());
-        QVERIFY(saved == truth);
+    // Auto-Scroll off: no dialog, and the frames follow the user's own wheel, a click at a time.
+    void manualScrollingSavesTheTextShownWhole()
+    {
+        Terminal scrolled;
+        QImage truth;
+        prepare(scrolled, truth);
+        if (QTest::currentTestFailed())
+            return;
+        const PanelLayout layout = PanelLayout::measure();
+        const auto session = newSession();
+        QVERIFY(session->startInstance());
+        QRect panel;
+        selectRegion(*session, scrolled.rect, panel, layout);
+        if (QTest::currentTestFailed())
+            return keep(QStringLiteral("manual-no-panel"));
+
+        const QRect switchPicture = layout.autoScroll.translated(panel.topLeft());
+        std::optional<QImage> before = screenPart(switchPicture);
+        click(switchPicture.center());
+        QVERIFY2(waitUntil([&] { return screenPart(switchPicture) != before; }),
+                 "the switch did not turn off");
+        const QRect progress = layout.progress.translated(panel.topLeft());
+        click(panel.topLeft() + QPoint(layout.phase.right() - 12, layout.phase.center().y()));
+        QVERIFY2(waitUntil([&] { return !phaseButtonIsProminent(panel, layout); }),
+                 "the capture did not start");
+
+        // One click at a time, each once the program has shown what the last one brought.
+        const QImage bottom =
+            truth.copy(QRect(QPoint(0, truth.height() - scrolled.rect.height()), scrolled.rect.size()));
+        for (int clicks = 1;; ++clicks) {
+            const std::optional<QImage> shown = screenPart(scrolled.rect);
+            QVERIFY2(shown, "no picture of the screen");
+            if (*shown == bottom)
+                break;
+            QVERIFY2(clicks <= 3 * m_lines, "the terminal never reached the end of its text");
+            before = screenPart(progress);
+            QVERIFY2(wheelMoves(scrolled.rect, 1, [&](const QImage &now) { return now != *shown; }),
+                     "the wheel did not move the terminal");
+            if (!waitUntil([&] { return screenPart(progress) != before; })) {
+                keep(QStringLiteral("manual-not-followed"), *shown, bottom);
+                QFAIL(qPrintable(
+                    QStringLiteral("the panel did not show the frame after click %1").arg(clicks)));
+            }
+        }
+        QVERIFY(pointerOnto(QPoint(m_screen.width() - 1, m_screen.height() - 1)));
+        QImage saved;
+        finish(*session, layout, panel, saved);
+        scrolled.process.reset();
+        verifyEqual(saved, truth, QStringLiteral("manual"));
     }
 };
 

@@ -64,8 +64,8 @@ public:
         return QCoreApplication::translate(
             "lumisnap::RemoteDesktopPoster",
             "Auto-Scroll turns the wheel through the desktop's remote desktop service, which asks "
-            "first: in its dialog, turn on \"Allow remote interaction\" and choose Share, then Start "
-            "Capture again. Or turn off Auto-Scroll and scroll yourself: every new frame is captured "
+            "first: in its dialog, turn on \"Allow remote interaction\" and choose Share, and the "
+            "capture starts. Or turn off Auto-Scroll and scroll yourself: every new frame is captured "
             "as it comes.");
     }
 

@@ -166,7 +166,7 @@ bool WaylandPlatform::preflightEventPostingAccess()
     return m_wheelPoster && m_wheelPoster->hasConsent();
 }
 
-bool WaylandPlatform::requestEventPostingAccess()
+bool WaylandPlatform::requestEventPostingAccess(std::function<void()> granted)
 {
     if (!m_wheelPoster)
         return false;
@@ -176,10 +176,15 @@ bool WaylandPlatform::requestEventPostingAccess()
         return false;
     m_consentAsked = true;
     // `this` outlives the poster, which it owns.
-    m_wheelPoster->requestConsent([this, session = m_postingSession](const Expected<void> &answer) {
-        if (session == m_postingSession && !answer)
-            m_consentRefusal = answer.error();
-    });
+    m_wheelPoster->requestConsent(
+        [this, session = m_postingSession, granted = std::move(granted)](const Expected<void> &answer) {
+            if (session != m_postingSession)
+                return; // for a capture that has ended
+            if (!answer)
+                m_consentRefusal = answer.error();
+            else if (granted)
+                granted();
+        });
     return false;
 }
 
@@ -346,6 +351,9 @@ SessionTraits WaylandPlatform::sessionTraits() const
 {
     SessionTraits traits;
     traits.managedOverlays = true;
+    // Mutter gives the pointer to an Xwayland window anywhere in its rectangle whenever Xwayland
+    // has drawn it anew, until the window's input shape changes again.
+    traits.inputShapesUnreliable = m_session.desktop == DesktopKind::gnome;
     traits.desktopPicksWindow = desktopPicksWindow();
     if (traits.desktopPicksWindow)
         traits.windowSelectionNote = QCoreApplication::translate(

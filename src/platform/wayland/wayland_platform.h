@@ -114,7 +114,7 @@ public:
     void releaseIdleMemory() override { m_xwayland->releaseIdleMemory(); }
 
     bool preflightEventPostingAccess() override;
-    bool requestEventPostingAccess() override;
+    bool requestEventPostingAccess(std::function<void()> granted) override;
     QString eventPostingAdvice() const override;
     void endEventPosting() override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;

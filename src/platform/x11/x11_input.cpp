@@ -16,8 +16,9 @@ bool X11Platform::preflightEventPostingAccess()
     return !m_connection->hasFailed() && m_connection->extensions().xtest;
 }
 
-bool X11Platform::requestEventPostingAccess()
+bool X11Platform::requestEventPostingAccess(std::function<void()>)
 {
+    // Nothing to ask: the answer is known now.
     return preflightEventPostingAccess();
 }
 

@@ -54,7 +54,7 @@ public:
     std::optional<QMargins> frameExtents(quint32 windowNumber) override;
 
     bool preflightEventPostingAccess() override;
-    bool requestEventPostingAccess() override;
+    bool requestEventPostingAccess(std::function<void()> granted) override;
     Expected<void> postWheelClicks(const QPoint &rootPoint, int clicks) override;
     QPoint pointerRootPosition() const override;
     bool primaryButtonDown() const override;
