@@ -50,7 +50,10 @@ public:
     {
     }
     bool hasPermission() override { return m_driver->hasPermission(); }
-    void requestPermission() override { m_driver->requestPermission(); }
+    void requestPermission(std::function<void()> granted) override
+    {
+        m_driver->requestPermission(std::move(granted));
+    }
     QString permissionMessage() const override { return m_driver->permissionMessage(); }
     Expected<void> prepare() override { return m_driver->prepare(); }
     Expected<void> validate() override { return m_driver->validate(); }

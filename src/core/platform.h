@@ -105,15 +105,11 @@ struct SessionTraits {
     // may not post input. Off where the desktop grants input in a dialog of its own or not at all:
     // no settings page would help there, and the panel's status says what to do instead.
     bool eventPostingSettingsButton = true;
-    // The compositor gives the pointer to the program's windows over their whole rectangle,
-    // whatever input shape they set (KWin with Xwayland's windows): a window of the program over
-    // another program's window would take the wheel and the clicks meant for that window.
-    bool ownWindowsTakeAllPointerInput = false;
     // The compositor may give the pointer to one of the program's windows anywhere in its
     // rectangle, whatever the window's input shape (GNOME's Mutter drops an Xwayland window's
-    // input shape whenever Xwayland redraws it): the outline of a scrolling capture is then made of
-    // one window per side, so that no window of the program lies over the region, where the wheel
-    // turns.
+    // input shape whenever Xwayland redraws it; KWin routes native windows' pointer by Xwayland
+    // windows' rectangles alone): the outline of a scrolling capture is then made of one window per
+    // side, so that no window of the program lies over the region, where the wheel turns.
     bool inputShapesUnreliable = false;
 };
 

@@ -79,12 +79,8 @@ ScrollingCaptureWindowController::create(ScrollingCaptureRequest request,
     for (const auto &outline : c.m_outlines)
         platform.makeInputTransparent(quint32(outline->winId()));
     c.place();
-    // Where the outline would take the wheel meant for the window below, it is left out: the
-    // region must stay within reach of the wheel, the user's and Auto-Scroll's.
-    const bool showOutline = !platform.sessionTraits().ownWindowsTakeAllPointerInput;
     for (const auto &outline : c.m_outlines) {
-        if (showOutline)
-            outline->show();
+        outline->show();
         c.placeThroughPlatform(*outline, outline->geometry(), false);
         outline->raise();
     }

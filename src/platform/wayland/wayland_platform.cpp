@@ -352,8 +352,11 @@ SessionTraits WaylandPlatform::sessionTraits() const
     SessionTraits traits;
     traits.managedOverlays = true;
     // Mutter gives the pointer to an Xwayland window anywhere in its rectangle whenever Xwayland
-    // has drawn it anew, until the window's input shape changes again.
-    traits.inputShapesUnreliable = m_session.desktop == DesktopKind::gnome;
+    // has drawn it anew, until the window's input shape changes again; KWin routes the pointer to
+    // Xwayland's windows by their rectangles alone, so their input shape lets clicks through only
+    // to other windows on Xwayland.
+    traits.inputShapesUnreliable =
+        m_session.desktop == DesktopKind::gnome || m_session.desktop == DesktopKind::kde;
     traits.desktopPicksWindow = desktopPicksWindow();
     if (traits.desktopPicksWindow)
         traits.windowSelectionNote = QCoreApplication::translate(
@@ -368,9 +371,6 @@ SessionTraits WaylandPlatform::sessionTraits() const
             "instead.");
     // The desktop asks for its consent in its own dialog, or offers no way to post input at all.
     traits.eventPostingSettingsButton = false;
-    // KWin routes the pointer to Xwayland's windows by their rectangles alone: the input shape
-    // that lets clicks through them reaches only windows on Xwayland.
-    traits.ownWindowsTakeAllPointerInput = m_session.desktop == DesktopKind::kde;
     // Without the compositor's window list, the region is captured wherever it lies.
     if (!m_compositorWindows)
         traits.scrollTargetUnwatched = QCoreApplication::translate(
