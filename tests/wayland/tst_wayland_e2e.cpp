@@ -666,13 +666,22 @@ private Q_SLOTS:
         QVERIFY(waitUntilStill([&] { return windowChosen = compositorPicture(); }));
         const std::optional<QPoint> take = suggestedButton(*windowChosen);
         QVERIFY(take);
-        QVERIFY(clickAt(*take));
-        // The dialog hides while the shell takes the picture, then asks to share it.
+        // The dialog hides while the shell takes the picture, then asks to share it. A click that
+        // comes before the dialog takes input is lost: it is given again while the dialog still
+        // shows its options unchanged.
         std::optional<QImage> share;
-        QVERIFY(waitUntil([&] {
+        const auto shareAsked = [&] {
             return (share = compositorPicture()) && *share != *windowChosen && *share != *before &&
                    suggestedButton(*share);
-        }));
+        };
+        bool asked = false;
+        for (int click = 0; click < 3 && !asked; ++click) {
+            QVERIFY(clickAt(*take));
+            asked = waitUntil(shareAsked, std::chrono::seconds(5));
+            if (!asked && compositorPicture() != windowChosen)
+                asked = waitUntil(shareAsked);
+        }
+        QVERIFY(asked);
         QVERIFY(waitUntilStill([&] { return share = compositorPicture(); }));
         const std::optional<QPoint> accept = suggestedButton(*share);
         QVERIFY(accept);

@@ -14,8 +14,6 @@ namespace {
 constexpr auto consentDeadline = 120s;
 // A few frames of the compositor.
 constexpr unsigned long pointerSettleMs = 150;
-// Asking whether the portal is there at all.
-constexpr auto busQuestionTimeout = 3s;
 
 class RemoteDesktopPoster : public WheelPoster {
 public:
