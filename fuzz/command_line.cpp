@@ -68,7 +68,7 @@ public:
     void setFloatingWindowState(quint32) override {}
     void setWindowOpacity(quint32, double) override {}
     bool preflightEventPostingAccess() override { return false; }
-    bool requestEventPostingAccess() override { return false; }
+    bool requestEventPostingAccess(std::function<void()>) override { return false; }
     Expected<void> postWheelClicks(const QPoint &, int) override { return {}; }
     QPoint pointerRootPosition() const override { return {10, 38}; }
     void warpPointer(const QPoint &) override {}
