@@ -1,11 +1,12 @@
 #include "platform/wayland/kwin_fake_input.h"
 
+#include "platform/wayland/pointer_device_poster.h"
+
 #include "kde-fake-input-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -121,37 +122,8 @@ Expected<void> KWinFakeInput::wheel(QPoint point, QRect layout, int clicks)
 
 namespace {
 
-class FakeInputPoster : public WheelPoster {
+class FakeInputPoster : public PointerDevicePoster<KWinFakeInput> {
 public:
-    bool hasConsent() override { return input() != nullptr; }
-
-    void requestConsent(std::function<void(Expected<void>)> answered) override
-    {
-        Expected<void> answer;
-        if (!input())
-            answer = Error::system(consentAdvice());
-        QTimer::singleShot(0, [answered = std::move(answered), answer] {
-            if (answered)
-                answered(answer);
-        });
-    }
-
-    bool placesPointerAbsolutely() const override { return true; }
-
-    Expected<void> postWheelClicks(QPoint rootPoint, QRect layout, int clicks) override
-    {
-        if (!input())
-            return Error::system(consentAdvice());
-        return m_input->wheel(rootPoint, layout, clicks);
-    }
-
-    Expected<void> movePointer(QPoint rootPoint, QRect layout) override
-    {
-        if (!input())
-            return Error::system(consentAdvice());
-        return m_input->moveTo(rootPoint, layout);
-    }
-
     QString consentAdvice() const override
     {
         return QCoreApplication::translate(
@@ -162,19 +134,6 @@ public:
             "whose Exec names /usr/bin/lumisnap). Turn off Auto-Scroll and scroll yourself: every new "
             "frame is captured as it comes.");
     }
-
-private:
-    KWinFakeInput *input()
-    {
-        if (!m_connected) {
-            m_connected = true;
-            m_input = KWinFakeInput::connect();
-        }
-        return m_input.get();
-    }
-
-    bool m_connected = false;
-    std::unique_ptr<KWinFakeInput> m_input;
 };
 
 } // namespace

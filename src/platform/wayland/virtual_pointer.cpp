@@ -1,11 +1,12 @@
 #include "platform/wayland/virtual_pointer.h"
 
+#include "platform/wayland/pointer_device_poster.h"
+
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstring>
 #include <ctime>
@@ -130,37 +131,8 @@ namespace lumisnap {
 
 namespace {
 
-class VirtualPointerPoster : public WheelPoster {
+class VirtualPointerPoster : public PointerDevicePoster<VirtualPointer> {
 public:
-    bool hasConsent() override { return pointer() != nullptr; }
-
-    void requestConsent(std::function<void(Expected<void>)> answered) override
-    {
-        Expected<void> answer;
-        if (!pointer())
-            answer = Error::system(consentAdvice());
-        QTimer::singleShot(0, [answered = std::move(answered), answer] {
-            if (answered)
-                answered(answer);
-        });
-    }
-
-    bool placesPointerAbsolutely() const override { return true; }
-
-    Expected<void> postWheelClicks(QPoint rootPoint, QRect layout, int clicks) override
-    {
-        if (!pointer())
-            return Error::system(consentAdvice());
-        return m_pointer->wheel(rootPoint, layout, clicks);
-    }
-
-    Expected<void> movePointer(QPoint rootPoint, QRect layout) override
-    {
-        if (!pointer())
-            return Error::system(consentAdvice());
-        return m_pointer->moveTo(rootPoint, layout);
-    }
-
     QString consentAdvice() const override
     {
         return QCoreApplication::translate(
@@ -169,19 +141,6 @@ public:
             "(zwlr_virtual_pointer_manager_v1) through which Lumisnap turns the wheel. Turn off "
             "Auto-Scroll and scroll yourself: every new frame is captured as it comes.");
     }
-
-private:
-    VirtualPointer *pointer()
-    {
-        if (!m_connected) {
-            m_connected = true;
-            m_pointer = VirtualPointer::connect();
-        }
-        return m_pointer.get();
-    }
-
-    bool m_connected = false;
-    std::unique_ptr<VirtualPointer> m_pointer;
 };
 
 } // namespace
