@@ -60,7 +60,20 @@ wait_while_running() {
 # Sets up the namespace's private places: /tmp (a fresh tmpfs), the runtime dir and a HOME.
 # Exports XDG_RUNTIME_DIR, HOME and WAYLAND_DIR.
 wayland_prepare_dirs() {
+  # A checkout (and so its build) or a working folder under /tmp stays in sight: the host's /tmp
+  # is kept aside and their top folders are bound into the fresh one.
+  local checkout keep=() place
+  checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  for place in "$checkout" "$PWD"; do
+    case "$place" in /tmp/?*) place=${place#/tmp/} && keep+=("${place%%/*}") ;; esac
+  done
+  if [ ${#keep[@]} -gt 0 ]; then
+    mkdir -p /run/lumisnap-host-tmp && mount --bind /tmp /run/lumisnap-host-tmp || return 1
+  fi
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /tmp || return 1
+  for place in "${keep[@]}"; do
+    mkdir -p "/tmp/$place" && mount --bind "/run/lumisnap-host-tmp/$place" "/tmp/$place" || return 1
+  done
   WAYLAND_DIR=/tmp/lumisnap-wayland
   mkdir -p "$WAYLAND_DIR" /tmp/runtime /tmp/home /tmp/.X11-unix
   chmod 1777 /tmp/.X11-unix
